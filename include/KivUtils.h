@@ -1,0 +1,123 @@
+/*
+ * KivUtils: utility functions for the desktop host that downloads Android
+ * packages and installs them on a phone over USB.
+ *
+ * Conventions
+ * - Every function has C linkage, an undecorated name and the cdecl calling
+ *   convention (the caller removes the arguments). Arguments are 32-bit
+ *   integers and pointers on the Windows build.
+ * - Texts are zero-terminated UTF-16 strings of KivWChar (wchar_t on Windows,
+ *   char16_t elsewhere). The library reads a host's text up to its terminator
+ *   and never keeps or frees it.
+ * - Output buffers belong to the host; each function says how large they must
+ *   be. The library never writes past the size it documents.
+ * - Results: an int is 1 (or nonzero) for success and 0 for failure unless the
+ *   function says otherwise; a pointer result is null on failure. No exception
+ *   and no error text ever leaves the library.
+ * - Memory the library hands out is freed only through the library's own
+ *   release functions, never with the host's free() or delete.
+ * - The library starts no threads, opens no network connection and keeps no
+ *   file open between calls.
+ */
+#ifndef KIVUTILS_H
+#define KIVUTILS_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(_WIN32)
+typedef wchar_t KivWChar;
+#define KIV_WTEXT(s) L##s
+#define KIV_CALL __cdecl
+#if defined(KIV_BUILDING_LIBRARY)
+#define KIV_API /* exported through the module definition file */
+#else
+#define KIV_API __declspec(dllimport)
+#endif
+#else
+#if defined(__cplusplus)
+typedef char16_t KivWChar;
+#else
+#include <uchar.h>
+typedef char16_t KivWChar;
+#endif
+#define KIV_WTEXT(s) u##s
+#define KIV_CALL
+#if defined(KIV_BUILDING_LIBRARY)
+#define KIV_API __attribute__((visibility("default")))
+#else
+#define KIV_API
+#endif
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- Digests and checksums ------------------------------------------- */
+
+/*
+ * Writes the 16 bytes at `digest` as 32 lower-case hexadecimal characters,
+ * high nibble first, and a terminator: `output` must hold 33 units. Does
+ * nothing when either pointer is null.
+ */
+KIV_API void KIV_CALL MD5ToString(const unsigned char *digest, KivWChar *output);
+
+/*
+ * Writes the MD5 digest text of `length` bytes at `data` into `output`
+ * (33 units) and returns `output`. A length of 0 gives
+ * d41d8cd98f00b204e9800998ecf8427e and does not read `data`; a null `data`
+ * is taken as no bytes. A null `output` writes nothing and returns null.
+ */
+KIV_API KivWChar *KIV_CALL GetBufferMD5(const void *data, uint32_t length, KivWChar *output);
+
+/*
+ * Writes the MD5 digest text of the content of the file `path` into `output`
+ * (33 units) and returns `output`. A file that cannot be opened (missing, a
+ * directory, open for writing elsewhere) or a null path gives the digest of
+ * no bytes; a read error in mid-file gives the digest of the bytes read
+ * before it. A null `output` writes nothing and returns null.
+ */
+KIV_API KivWChar *KIV_CALL GetFileMD5(const KivWChar *path, KivWChar *output);
+
+/*
+ * Returns the CRC-32 (the one of zlib and zip archives) of the content of the
+ * file `path`, its bits in an int. Returns 0 for a null or empty path, a file
+ * that cannot be opened, and an empty file. A read error in mid-file gives
+ * the CRC of the bytes read before it.
+ */
+KIV_API int KIV_CALL CalcFileCrc(const KivWChar *path);
+
+/*
+ * Returns the size in bytes of the file `path`. Returns 0 for a null or empty
+ * path, a file that cannot be opened, and an empty file. A file of 2 GiB
+ * (2147483648 bytes) or more, whose size does not fit in an int, gives -1.
+ */
+KIV_API int KIV_CALL CalcFileSize(const KivWChar *path);
+
+/*
+ * Writes `count` random lower-case letters a to z and a terminator into
+ * `output`, which must hold count + 1 units, and returns 1. The generator is
+ * seeded with the milliseconds (0 to 999) of the current UTC time on every
+ * call, so calls with the same count in the same millisecond give the same
+ * string. Returns 0 and writes nothing when `output` is null or `count` is 0
+ * or negative.
+ */
+KIV_API int KIV_CALL GetRandString(KivWChar *output, int count);
+
+/* ---- Placeholders kept for older hosts -------------------------------- */
+
+/*
+ * Base64Decode and GetPhoneName are two names of one function. It takes no
+ * notice of any arguments, reads and writes nothing and returns 0. Because
+ * the caller removes the arguments (cdecl), a host may declare and call it
+ * with any argument list; a host that expects a pointer gets null.
+ */
+KIV_API int KIV_CALL Base64Decode(void);
+KIV_API int KIV_CALL GetPhoneName(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* KIVUTILS_H */

@@ -1,0 +1,47 @@
+#include "digest/file_digests.h"
+
+#include <zlib.h>
+
+#include "platform/platform.h"
+
+namespace kiv::digest {
+
+namespace {
+
+// Large enough that system calls cost little beside the digest itself, small
+// enough for any host thread's stack.
+constexpr std::size_t kChunkBytes = 64 * 1024;
+
+template <typename Consume>
+void ReadChunks(platform::InputFile& file, Consume&& consume) {
+  unsigned char chunk[kChunkBytes];
+  while (std::size_t got = file.Read(chunk, sizeof chunk)) consume(chunk, got);
+}
+
+}  // namespace
+
+Md5Digest FileMd5(const WChar* path) {
+  Md5 md5;
+  if (auto file = platform::InputFile::Open(path, platform::Sharing::kReaders)) {
+    ReadChunks(*file, [&](const unsigned char* bytes, std::size_t count) { md5.Update(bytes, count); });
+  }
+  return md5.Finish();
+}
+
+std::uint32_t FileCrc32(const WChar* path) {
+  auto file = platform::InputFile::Open(path, platform::Sharing::kReadersAndWriters);
+  if (!file) return 0;
+  uLong crc = crc32(0L, Z_NULL, 0);
+  ReadChunks(*file, [&](const unsigned char* bytes, std::size_t count) {
+    crc = crc32(crc, bytes, static_cast<uInt>(count));
+  });
+  return static_cast<std::uint32_t>(crc);
+}
+
+std::optional<std::uint64_t> FileSize(const WChar* path) {
+  auto file = platform::InputFile::Open(path, platform::Sharing::kReadersAndWriters);
+  if (!file) return std::nullopt;
+  return file->Size();
+}
+
+}  // namespace kiv::digest

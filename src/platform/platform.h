@@ -1,0 +1,56 @@
+// Everything the library needs from the operating system. One implementation
+// is compiled per target: platform_win32.cpp or platform_posix.cpp. Paths are
+// UTF-16; on POSIX both '/' and '\' separate their components.
+#ifndef KIV_PLATFORM_PLATFORM_H
+#define KIV_PLATFORM_PLATFORM_H
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "platform/wide.h"
+
+namespace kiv::platform {
+
+// Who else may have the file open while we read it.
+enum class Sharing {
+  kReaders,            // a writer elsewhere makes the open fail (Windows)
+  kReadersAndWriters,  // as the C runtime's "rb"
+};
+
+// A regular file opened for sequential reading. Directories never open.
+class InputFile {
+ public:
+  static std::optional<InputFile> Open(const WChar* path, Sharing sharing);
+
+  InputFile(InputFile&& other) noexcept;
+  InputFile& operator=(InputFile&& other) noexcept;
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  ~InputFile();
+
+  // Reads up to `capacity` bytes; 0 means end of file or a read error.
+  std::size_t Read(void* buffer, std::size_t capacity);
+  std::optional<std::uint64_t> Size() const;
+
+ private:
+  explicit InputFile(std::intptr_t handle) : handle_(handle) {}
+  void Close();
+
+  std::intptr_t handle_;
+};
+
+// Milliseconds field (0 to 999) of the current UTC time.
+unsigned SystemTimeMilliseconds();
+
+// The separators of a module file name: on Windows only '\', as the loader
+// reports it; on POSIX both '/' and '\'.
+bool IsModulePathSeparator(WChar unit);
+
+// Full file name of the library's own module (the DLL or shared object, or
+// the executable it is linked into); empty when the system cannot say.
+WString ModuleFileName();
+
+}  // namespace kiv::platform
+
+#endif

@@ -1,0 +1,83 @@
+// Windows implementation of the platform layer.
+#include <windows.h>
+
+#include "platform/platform.h"
+
+namespace kiv::platform {
+
+namespace {
+
+constexpr DWORD kMaxPath = MAX_PATH;
+
+HANDLE AsHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+DWORD ShareMode(Sharing sharing) {
+  return sharing == Sharing::kReaders ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_WRITE;
+}
+
+}  // namespace
+
+std::optional<InputFile> InputFile::Open(const WChar* path, Sharing sharing) {
+  if (IsNullOrEmpty(path)) return std::nullopt;
+  HANDLE handle = CreateFileW(path, GENERIC_READ, ShareMode(sharing), nullptr, OPEN_EXISTING, 0, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  return InputFile(reinterpret_cast<std::intptr_t>(handle));
+}
+
+InputFile::InputFile(InputFile&& other) noexcept : handle_(other.handle_) {
+  other.handle_ = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
+}
+
+InputFile& InputFile::operator=(InputFile&& other) noexcept {
+  if (this != &other) {
+    Close();
+    handle_ = other.handle_;
+    other.handle_ = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
+  }
+  return *this;
+}
+
+InputFile::~InputFile() { Close(); }
+
+void InputFile::Close() {
+  if (AsHandle(handle_) != INVALID_HANDLE_VALUE) CloseHandle(AsHandle(handle_));
+  handle_ = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
+}
+
+std::size_t InputFile::Read(void* buffer, std::size_t capacity) {
+  DWORD wanted = capacity > 0x40000000u ? 0x40000000u : static_cast<DWORD>(capacity);
+  DWORD got = 0;
+  if (!ReadFile(AsHandle(handle_), buffer, wanted, &got, nullptr)) return 0;
+  return got;
+}
+
+std::optional<std::uint64_t> InputFile::Size() const {
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(AsHandle(handle_), &size) || size.QuadPart < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+unsigned SystemTimeMilliseconds() {
+  SYSTEMTIME now;
+  GetSystemTime(&now);
+  return now.wMilliseconds;
+}
+
+bool IsModulePathSeparator(WChar unit) { return unit == L'\\'; }
+
+WString ModuleFileName() {
+  static const char anchor = 0;
+  HMODULE module = nullptr;
+  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                          reinterpret_cast<LPCWSTR>(&anchor), &module)) {
+    return WString();
+  }
+  wchar_t name[kMaxPath] = {};
+  DWORD length = GetModuleFileNameW(module, name, kMaxPath);
+  // A name that filled the buffer was cut: a directory made from it would
+  // name another place, so it counts as unavailable.
+  if (length == 0 || length >= kMaxPath) return WString();
+  return WString(name, length);
+}
+
+}  // namespace kiv::platform

@@ -6,9 +6,11 @@ configure_file(${CMAKE_SOURCE_DIR}/cmake/wine-run.in ${CMAKE_BINARY_DIR}/wine-ru
                                 WORLD_READ WORLD_EXECUTE @ONLY)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run)
 
-add_test(NAME wine_prefix_start COMMAND ${CMAKE_BINARY_DIR}/wine-run wineboot --init)
+# A persistent server spares every test program the start of a new one.
+add_test(NAME wine_prefix_start
+         COMMAND sh -c "mkdir -p ${KIV_WINEPREFIX} && WINEPREFIX=${KIV_WINEPREFIX} wineserver -p >/dev/null 2>&1 </dev/null && ${CMAKE_BINARY_DIR}/wine-run wineboot --init >/dev/null 2>&1 </dev/null")
 set_tests_properties(wine_prefix_start PROPERTIES FIXTURES_SETUP wine)
-add_test(NAME wine_prefix_stop COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${KIV_WINEPREFIX} wineserver -k)
+add_test(NAME wine_prefix_stop COMMAND sh -c "WINEPREFIX=${KIV_WINEPREFIX} wineserver -k || true")
 set_tests_properties(wine_prefix_stop PROPERTIES FIXTURES_CLEANUP wine)
 
 # Every test of this build needs the prefix.

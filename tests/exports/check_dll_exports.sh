@@ -11,9 +11,11 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 "$objdump" -f "$dll" | grep -q 'file format pei-i386' || fail "$dll is not a 32-bit PE"
 dump=$("$objdump" -p "$dll")
 
-# Rows of the export name table look like "	[   0] +base[   1] 0000 Base64Decode".
-exports=$(printf '%s\n' "$dump" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' |
-  sed -n 's/^[[:space:]]*\[ *[0-9]*\] +base\[ *[0-9]*\] *[0-9a-f]* \(.*\)$/\1/p' | sort)
+# Rows of the name table: "	[   5] GetPhoneName", the number indexing the
+# address table, whose rows are "	[   5] +base[   6] 1740 Export RVA".
+name_rows=$(printf '%s\n' "$dump" | sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' |
+  sed -n 's/^[[:space:]]*\[ *\([0-9]*\)\] \([^ ]*\)$/\1 \2/p')
+exports=$(printf '%s\n' "$name_rows" | awk '{ print $2 }' | sort)
 expected=$(def_names "$def")
 [ -n "$exports" ] || fail "no export names found"
 if [ "$exports" != "$expected" ]; then
@@ -26,10 +28,7 @@ declare -A rva_of_ordinal
 while read -r ordinal rva; do rva_of_ordinal[$ordinal]=$rva; done < <(
   printf '%s\n' "$dump" | sed -n 's/^[[:space:]]*\[ *\([0-9]*\)\] +base\[ *[0-9]*\] *\([0-9a-f]*\) Export RVA$/\1 \2/p')
 declare -A rva_of_name
-while read -r ordinal name; do rva_of_name[$name]=${rva_of_ordinal[$ordinal]:-}; done < <(
-  printf '%s\n' "$dump" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' |
-  sed -n 's/^[[:space:]]*\[ *[0-9]*\] +base\[ *[0-9]*\] *\([0-9a-f]*\) \(.*\)$/\1 \2/p' |
-  while read -r index name; do echo "$((16#$index)) $name"; done)
+while read -r index name; do rva_of_name[$name]=${rva_of_ordinal[$index]:-}; done <<<"$name_rows"
 
 while read -r alias target; do
   [ -n "${rva_of_name[$alias]:-}" ] || fail "no address for $alias"

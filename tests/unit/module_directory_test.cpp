@@ -23,7 +23,7 @@ TEST(ModuleDirectory, KeepsEverythingBeforeTheLastSeparator) {
       {"\\\\server\\share\\KivUtils.dll", "\\\\server\\share", "\\\\server\\share"},
       {"KivUtils.dll", "KivUtils.dll", "KivUtils.dll"},
       // Windows reports '\' only; a '/' there is an ordinary character.
-      {"C:\\Apps/Host/KivUtils.dll", "C:\\Apps", "C:\\Apps/Host"},
+      {"C:\\Apps/Host/KivUtils.dll", "C:", "C:\\Apps/Host"},
       {"/usr/lib/kiv/libKivUtils.so", "/usr/lib/kiv/libKivUtils.so", "/usr/lib/kiv"},
       {"", "", ""},
   };

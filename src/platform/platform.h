@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "platform/wide.h"
 
@@ -39,6 +41,15 @@ class InputFile {
 
   std::intptr_t handle_;
 };
+
+// The 8-bit code pages that texts cross into and out of. On Windows the
+// system's ANSI code page (CP_ACP) or the calling thread's (CP_THREAD_ACP);
+// on POSIX both are UTF-8.
+enum class CodePage { kSystemAnsi, kThreadAnsi };
+
+// A character the code page lacks becomes its default character.
+std::string WideToAnsi(WStringView text, CodePage page);
+WString AnsiToWide(std::string_view text, CodePage page);
 
 // Milliseconds field (0 to 999) of the current UTC time.
 unsigned SystemTimeMilliseconds();

@@ -73,6 +73,10 @@ std::optional<std::uint64_t> InputFile::Size() const {
   return static_cast<std::uint64_t>(info.st_size);
 }
 
+std::string WideToAnsi(WStringView text, CodePage /*page*/) { return Utf16ToUtf8(text); }
+
+WString AnsiToWide(std::string_view text, CodePage /*page*/) { return Utf8ToUtf16(text); }
+
 unsigned SystemTimeMilliseconds() {
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);

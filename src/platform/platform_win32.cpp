@@ -57,6 +57,34 @@ std::optional<std::uint64_t> InputFile::Size() const {
   return static_cast<std::uint64_t>(size.QuadPart);
 }
 
+namespace {
+
+UINT WindowsCodePage(CodePage page) { return page == CodePage::kSystemAnsi ? CP_ACP : CP_THREAD_ACP; }
+
+}  // namespace
+
+std::string WideToAnsi(WStringView text, CodePage page) {
+  if (text.empty()) return std::string();
+  const int units = static_cast<int>(text.size());
+  int size = WideCharToMultiByte(WindowsCodePage(page), 0, text.data(), units, nullptr, 0, nullptr, nullptr);
+  if (size <= 0) return std::string();
+  std::string out(static_cast<std::size_t>(size), '\0');
+  size = WideCharToMultiByte(WindowsCodePage(page), 0, text.data(), units, out.data(), size, nullptr, nullptr);
+  out.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
+  return out;
+}
+
+WString AnsiToWide(std::string_view text, CodePage page) {
+  if (text.empty()) return WString();
+  const int bytes = static_cast<int>(text.size());
+  int size = MultiByteToWideChar(WindowsCodePage(page), 0, text.data(), bytes, nullptr, 0);
+  if (size <= 0) return WString();
+  WString out(static_cast<std::size_t>(size), L'\0');
+  size = MultiByteToWideChar(WindowsCodePage(page), 0, text.data(), bytes, out.data(), size);
+  out.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
+  return out;
+}
+
 unsigned SystemTimeMilliseconds() {
   SYSTEMTIME now;
   GetSystemTime(&now);

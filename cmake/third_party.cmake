@@ -9,3 +9,31 @@ else()
   add_library(kiv_zlib INTERFACE)
   target_link_libraries(kiv_zlib INTERFACE ZLIB::ZLIB)
 endif()
+
+# Third-party sources compiled here keep their own warnings to themselves.
+function(kiv_third_party_library name)
+  add_library(${name} STATIC ${ARGN})
+  target_compile_options(${name} PRIVATE -w)
+  set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden C_VISIBILITY_PRESET hidden)
+endfunction()
+
+# TinyXML. Debian's header forces TIXML_USE_STL, which changes class layouts:
+# everything that includes it must see it defined.
+if(WIN32)
+  file(GLOB tinyxml_dir LIST_DIRECTORIES true ${KIV_THIRD_PARTY_SOURCES}/tinyxml-*)
+  if(NOT EXISTS "${tinyxml_dir}/tinyxml.cpp")
+    message(FATAL_ERROR "TinyXML sources missing under ${KIV_THIRD_PARTY_SOURCES}: run scripts/setup")
+  endif()
+  kiv_third_party_library(kiv_tinyxml
+    ${tinyxml_dir}/tinyxml.cpp ${tinyxml_dir}/tinystr.cpp
+    ${tinyxml_dir}/tinyxmlerror.cpp ${tinyxml_dir}/tinyxmlparser.cpp)
+  target_include_directories(kiv_tinyxml SYSTEM PUBLIC ${tinyxml_dir})
+  target_compile_definitions(kiv_tinyxml PUBLIC TIXML_USE_STL)
+else()
+  find_path(TINYXML_INCLUDE_DIR tinyxml.h REQUIRED)
+  find_library(TINYXML_LIBRARY tinyxml REQUIRED)
+  add_library(kiv_tinyxml INTERFACE)
+  target_include_directories(kiv_tinyxml SYSTEM INTERFACE ${TINYXML_INCLUDE_DIR})
+  target_link_libraries(kiv_tinyxml INTERFACE ${TINYXML_LIBRARY})
+  target_compile_definitions(kiv_tinyxml INTERFACE TIXML_USE_STL)
+endif()

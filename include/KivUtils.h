@@ -105,13 +105,53 @@ KIV_API int KIV_CALL CalcFileSize(const KivWChar *path);
  */
 KIV_API int KIV_CALL GetRandString(KivWChar *output, int count);
 
-/* ---- Placeholders kept for older hosts -------------------------------- */
+/* ---- Text encodings and encoded data files ---------------------------- */
 
 /*
- * Base64Decode and GetPhoneName are two names of one function. It takes no
- * notice of any arguments, reads and writes nothing and returns 0. Because
- * the caller removes the arguments (cdecl), a host may declare and call it
- * with any argument list; a host that expects a pointer gets null.
+ * A parsed XML document that the library made from an encoded data file.
+ * Opaque to the host: it comes from OpenKivEncodeFile, is read by the
+ * lookups and goes back through CloseKivEncodeFile (or CloseSafetyLibrary).
+ */
+typedef struct KivXmlDocument KivXmlDocument;
+
+/*
+ * Converts `text` to 8-bit text with the calling thread's ANSI code page,
+ * Base64-encodes its first `count` bytes (standard alphabet, '=' padding, no
+ * line breaks) and writes the Base64 text and a terminator into `output`,
+ * which must hold 4 * ceil(count / 3) + 1 units. Returns the number of
+ * characters written, terminator not counted. The 8-bit form ends with its
+ * terminating zero byte: a count beyond it encodes up to and including that
+ * zero and no further. Returns 0 and writes nothing when `count` is 0 or a
+ * pointer is null.
+ */
+KIV_API int KIV_CALL Base64Encode(const KivWChar *text, uint32_t count, KivWChar *output);
+
+/*
+ * Loads an encoded data file: the whole file is one Base64 text (one or two
+ * characters after the last group of 4, such as a line end, are ignored) of
+ * the nibble text of an XML document, taken up to its first zero byte. The
+ * decoded text must pass the length checks: a document of n bytes made the
+ * standard way loads when n % 3 == 2. Returns the parsed document, also when
+ * the XML is not well-formed (the document then holds what the parser kept).
+ * Returns null for a null or empty path, a file that does not open, an empty
+ * or short file, a text that fails the checks, and a document nested more
+ * than 256 elements deep.
+ */
+KIV_API KivXmlDocument *KIV_CALL OpenKivEncodeFile(const KivWChar *path);
+
+/*
+ * Destroys a document returned by OpenKivEncodeFile. Null does nothing.
+ * CloseSafetyLibrary is another name of the same function.
+ */
+KIV_API void KIV_CALL CloseKivEncodeFile(KivXmlDocument *document);
+KIV_API void KIV_CALL CloseSafetyLibrary(KivXmlDocument *document);
+
+/*
+ * Base64Decode and GetPhoneName are two names of one function kept for older
+ * hosts. It takes no notice of any arguments, reads and writes nothing and
+ * returns 0. Because the caller removes the arguments (cdecl), a host may
+ * declare and call it with any argument list; a host that expects a pointer
+ * gets null.
  */
 KIV_API int KIV_CALL Base64Decode(void);
 KIV_API int KIV_CALL GetPhoneName(void);

@@ -15,7 +15,7 @@ inline std::uint8_t NibbleLow(std::uint8_t byte) { return static_cast<std::uint8
 // Any pair decodes, made by the encoder or not: high nibble (c0 - 8) mod 16,
 // low nibble (c1 + 6) mod 16.
 inline std::uint8_t NibbleDecodePair(std::uint8_t c0, std::uint8_t c1) {
-  return static_cast<std::uint8_t>(((c0 - 8) << 4) | ((c1 + 6) & 0x0F));
+  return static_cast<std::uint8_t>((((c0 - 8u) & 0x0Fu) << 4) | ((c1 + 6u) & 0x0Fu));
 }
 
 // Encodes the bytes up to the first zero byte: twice as many bytes out.

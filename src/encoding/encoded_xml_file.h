@@ -1,0 +1,27 @@
+// Encoded XML data files: the whole file is the Base64 text of the nibble
+// text of an XML document.
+#ifndef KIV_ENCODING_ENCODED_XML_FILE_H
+#define KIV_ENCODING_ENCODED_XML_FILE_H
+
+#include <memory>
+#include <string_view>
+
+#include "encoding/tinyxml.h"
+#include "platform/wide.h"
+
+namespace kiv::encoding {
+
+// Parses a decoded document text as the data files are parsed: the encoding
+// left to TinyXML, and a document returned even when the text is not
+// well-formed (with TinyXML's error state set). A text nested deeper than
+// kMaxXmlNesting gives none.
+std::unique_ptr<TiXmlDocument> ParseDocumentText(std::string_view text);
+
+// Reads, decodes and parses the file; nothing when the path is null or
+// empty, the file does not open, is empty or short, or fails the length
+// checks of DecodeEncodedText.
+std::unique_ptr<TiXmlDocument> LoadEncodedXmlFile(const WChar* path);
+
+}  // namespace kiv::encoding
+
+#endif

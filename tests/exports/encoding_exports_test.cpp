@@ -1,0 +1,84 @@
+// Text encodings and encoded data files, through the built library.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "KivUtils.h"
+#include "encoding/composite_codes.h"
+#include "support/test_files.h"
+
+namespace {
+
+using kiv::test::Narrow;
+using kiv::test::WidePath;
+using kiv::test::WString;
+
+std::string Encode(const KivWChar* text, uint32_t count, int* result = nullptr) {
+  KivWChar out[64];
+  std::fill(std::begin(out), std::end(out), KivWChar('#'));
+  int length = Base64Encode(text, count, out);
+  if (result) *result = length;
+  EXPECT_EQ(out[length], 0);
+  EXPECT_EQ(out[length + 1], '#') << "wrote past the terminator";
+  return Narrow(out);
+}
+
+TEST(Base64EncodeExport, EncodesACountedPartOfTheAnsiForm) {
+  int length = 0;
+  EXPECT_EQ(Encode(KIV_WTEXT("abc"), 3, &length), "YWJj");
+  EXPECT_EQ(length, 4);
+  EXPECT_EQ(Encode(KIV_WTEXT("abc"), 1, &length), "YQ==");
+  EXPECT_EQ(length, 4);
+  EXPECT_EQ(Encode(KIV_WTEXT("abcd"), 4), "YWJjZA==");
+  // A count past the text stops after its terminating zero.
+  EXPECT_EQ(Encode(KIV_WTEXT("ab"), 3), "YWIA");
+  EXPECT_EQ(Encode(KIV_WTEXT("ab"), 1000), "YWIA");
+}
+
+TEST(Base64EncodeExport, NonAsciiGoesThroughTheAnsiCodePage) {
+#if defined(_WIN32)
+  EXPECT_EQ(Encode(KIV_WTEXT("\u00e9"), 1), "6Q==");  // code page 1252
+#else
+  EXPECT_EQ(Encode(KIV_WTEXT("\u00e9"), 2), "w6k=");  // UTF-8
+#endif
+}
+
+TEST(Base64EncodeExport, RefusesZeroCountAndNullPointers) {
+  KivWChar out[8] = {'#'};
+  EXPECT_EQ(Base64Encode(KIV_WTEXT("abc"), 0, out), 0);
+  EXPECT_EQ(out[0], '#');
+  EXPECT_EQ(Base64Encode(nullptr, 3, out), 0);
+  EXPECT_EQ(Base64Encode(KIV_WTEXT("abc"), 3, nullptr), 0);
+  EXPECT_EQ(out[0], '#');
+}
+
+class EncodedFileExports : public kiv::test::TempDirTest {
+ protected:
+  KivXmlDocument* Open(std::string_view content) {
+    kiv::test::WriteFile(dir_ / "data.dat", content);
+    return OpenKivEncodeFile(WidePath(dir_ / "data.dat").c_str());
+  }
+};
+
+TEST_F(EncodedFileExports, OpensAndClosesDocuments) {
+  using kiv::encoding::EncodeDataFileText;
+  using kiv::encoding::PadForDataFile;
+  KivXmlDocument* good = Open(EncodeDataFileText(PadForDataFile("<safetylibrary><a/></safetylibrary>")));
+  EXPECT_NE(good, nullptr);
+  CloseKivEncodeFile(good);
+  KivXmlDocument* malformed = Open(EncodeDataFileText(PadForDataFile("<safetylibrary><a>")));
+  EXPECT_NE(malformed, nullptr);
+  CloseSafetyLibrary(malformed);
+  CloseKivEncodeFile(nullptr);
+  CloseSafetyLibrary(nullptr);
+}
+
+TEST_F(EncodedFileExports, FilesThatDoNotLoadGiveNull) {
+  EXPECT_EQ(Open(""), nullptr);
+  EXPECT_EQ(Open(kiv::encoding::EncodeDataFileText("<abc/>")), nullptr);
+  EXPECT_EQ(OpenKivEncodeFile(WidePath(dir_ / "missing.dat").c_str()), nullptr);
+  EXPECT_EQ(OpenKivEncodeFile(KIV_WTEXT("")), nullptr);
+  EXPECT_EQ(OpenKivEncodeFile(nullptr), nullptr);
+}
+
+}  // namespace

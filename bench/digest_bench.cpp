@@ -19,8 +19,12 @@
 #include <vector>
 
 #include "KivUtils.h"
+#include "ratio_reporter.h"
 
 namespace {
+
+using kiv::bench::PrintRatio;
+using kiv::bench::RatioReporter;
 
 constexpr std::size_t kBufferBytes = 1024 * 1024;
 
@@ -88,41 +92,6 @@ void ZlibCrc32(benchmark::State& state) {
     benchmark::DoNotOptimize(crc);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(data.size()));
-}
-
-// The console output as usual, and the best bytes per second of each
-// benchmark kept for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  // Colours only on a terminal, so that redirected output stays plain text.
-  RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs) {
-      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
-      auto counter = run.counters.find("bytes_per_second");
-      if (counter == run.counters.end()) continue;
-      double& best = best_[run.run_name.function_name];
-      best = std::max(best, static_cast<double>(counter->second));
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  // Bytes per second of `name`, 0 when it did not run.
-  double Best(const std::string& name) const {
-    auto found = best_.find(name);
-    return found == best_.end() ? 0 : found->second;
-  }
-
- private:
-  std::map<std::string, double> best_;
-};
-
-void PrintRatio(const RatioReporter& reporter, const char* library, const char* peer) {
-  double mine = reporter.Best(library), theirs = reporter.Best(peer);
-  if (mine <= 0 || theirs <= 0) return;
-  std::printf("%-28s %9.1f MB/s\n%-28s %9.1f MB/s\n  ratio library/peer: %.3f\n", library, mine / 1e6, peer,
-              theirs / 1e6, mine / theirs);
 }
 
 }  // namespace

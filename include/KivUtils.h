@@ -156,6 +156,43 @@ KIV_API void KIV_CALL CloseSafetyLibrary(KivXmlDocument *document);
 KIV_API int KIV_CALL Base64Decode(void);
 KIV_API int KIV_CALL GetPhoneName(void);
 
+/* ---- String cipher ---------------------------------------------------- */
+
+/*
+ * Enciphers `text` for KivDecrypt. The text is converted with the system's
+ * ANSI code page (characters the code page lacks become its default
+ * character); the first `len` bytes of that 8-bit form are written to `out`
+ * as nibble text (each byte as two bytes: high nibble + 0x78, low nibble +
+ * 0x7A), then a zero byte, then zero bytes up to P, which is 2 * len rounded
+ * up to a multiple of 16. Bytes 0 to P - 1 are then enciphered in place with
+ * AES-256 in CBC mode under a key built into the library and an all-zero
+ * initialisation vector, and P is returned: the ciphertext is out[0] to
+ * out[P - 1]. Equal texts and lengths always give equal ciphertext.
+ * `len` counts bytes of the 8-bit form: its length enciphers the whole text,
+ * one more enciphers its terminating zero too (which deciphers to the same
+ * text), fewer enciphers a prefix, and a larger len is taken as the length
+ * plus one. `out` must hold at least P bytes and at least 2 * len + 1 bytes
+ * (len so taken); when 2 * len is a multiple of 16, out[2 * len] holds the
+ * zero byte just after the ciphertext. Returns 0 and leaves `out` untouched
+ * when `len` is 0, `out` or `text` is null, or the text cannot be converted.
+ */
+KIV_API uint32_t KIV_CALL KivEncrypt(const KivWChar *text, uint32_t len, unsigned char *out);
+
+/*
+ * Deciphers `len` bytes of ciphertext made by KivEncrypt, writes the text and
+ * a terminator into `out`, which must hold at least len / 2 + 1 units, and
+ * returns the text's length in units, terminator not counted. Only whole
+ * blocks of 16 bytes are deciphered and the last len % 16 bytes are ignored:
+ * a len from 1 to 15 writes the empty text and returns 0. The text is
+ * converted with the calling thread's ANSI code page; when that differs from
+ * the system's code page KivEncrypt used, characters outside ASCII may not
+ * come back as they went in. Nothing checks the ciphertext: any bytes
+ * decipher to some text, and bytes the code page cannot convert give the
+ * empty text and 0. Returns 0 and leaves `out` untouched when `len` is 0 or
+ * `data` or `out` is null.
+ */
+KIV_API int KIV_CALL KivDecrypt(const unsigned char *data, uint32_t len, KivWChar *out);
+
 #ifdef __cplusplus
 }
 #endif

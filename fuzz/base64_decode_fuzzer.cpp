@@ -28,8 +28,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (back[i] != '\0') std::abort();
   }
 
-  // The composite code of data files: whatever decodes re-encodes the same.
-  const std::string nibble_decoded = kiv::encoding::DecodeEncodedText(text);
-  if (!nibble_decoded.empty() && nibble_decoded.size() % 3 != 2) std::abort();
+  // The composite code of data files accepts a text only when the decoded
+  // length is exactly half the Base64 bytes, less the terminator.
+  const std::string_view file_text(text.c_str());
+  const std::string nibble_decoded = kiv::encoding::DecodeEncodedText(file_text);
+  if (!nibble_decoded.empty()) {
+    const std::size_t file_groups = (file_text.size() + 1) / 4;
+    if (file_text.size() % 4 == 3 || nibble_decoded.size() + 1 != 3 * file_groups / 2) std::abort();
+  }
   return 0;
 }

@@ -8,12 +8,24 @@
 
 namespace kiv::encoding {
 
+namespace {
+
+// More than the longest character TinyXML steps over (4 bytes) plus its
+// look-ahead.
+constexpr std::size_t kParseTailZeros = 16;
+
+}  // namespace
+
 std::unique_ptr<TiXmlDocument> ParseDocumentText(std::string_view text) {
   text = text.substr(0, text.find('\0'));
   if (!XmlNestingWithinBound(text)) return nullptr;
+  // TinyXML steps over a multi-byte character whole, even when the text ends
+  // inside it, and then reads on past the terminator: the zeros that follow
+  // stop it inside this buffer.
+  std::string padded(text);
+  padded.append(kParseTailZeros, '\0');
   auto document = std::make_unique<TiXmlDocument>();
-  const std::string terminated(text);
-  document->Parse(terminated.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+  document->Parse(padded.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
   return document;
 }
 

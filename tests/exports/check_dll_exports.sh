@@ -44,4 +44,9 @@ for dll_name in $imports; do
     *) fail "imports $dll_name (only system DLLs may be imported)" ;;
   esac
 done
+# The version resource names the file.
+"$objdump" -h "$dll" | grep -q '\.rsrc' || fail "no resource section"
+LC_ALL=C grep -qaP 'O\x00r\x00i\x00g\x00i\x00n\x00a\x00l\x00F\x00i\x00l\x00e\x00n\x00a\x00m\x00e' "$dll" ||
+  fail "no version information"
+
 echo "exports: $(printf '%s\n' "$exports" | wc -l) names; imports: $imports"

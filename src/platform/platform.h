@@ -42,6 +42,14 @@ class InputFile {
   std::intptr_t handle_;
 };
 
+// Replaces the file at `path` (or creates it) with `bytes` so that the old
+// content stays whole until the new one is complete on disk: a temporary
+// file in the same directory, flushed, then renamed over the old one. The
+// temporary file is removed on every failure. A read-only file is refused,
+// as Windows refuses it, even to a user who could write it anyway. Returns
+// false when nothing was replaced.
+bool ReplaceFileAtomically(const WChar* path, std::string_view bytes);
+
 // The 8-bit code pages that texts cross into and out of. On Windows the
 // system's ANSI code page (CP_ACP) or the calling thread's (CP_THREAD_ACP);
 // on POSIX both are UTF-8.

@@ -5,6 +5,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -76,6 +77,54 @@ std::optional<std::uint64_t> InputFile::Size() const {
 std::string WideToAnsi(WStringView text, CodePage /*page*/) { return Utf16ToUtf8(text); }
 
 WString AnsiToWide(std::string_view text, CodePage /*page*/) { return Utf8ToUtf16(text); }
+
+namespace {
+
+std::string TemporaryNameBeside(const std::string& path) {
+  static std::atomic<unsigned> counter{0};
+  return path + "." + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".tmp";
+}
+
+bool WriteAllAndSync(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return ::fsync(fd) == 0;
+}
+
+// The rename is durable once the directory that holds it is synced.
+void SyncDirectoryOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  std::string directory = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+bool ReplaceFileAtomically(const WChar* path, std::string_view bytes) {
+  if (IsNullOrEmpty(path)) return false;
+  const std::string target = NativePath(path);
+  struct stat info;
+  // No write permission stands for the read-only attribute.
+  if (::stat(target.c_str(), &info) == 0 && (S_ISDIR(info.st_mode) || (info.st_mode & S_IWUSR) == 0)) return false;
+  const std::string temporary = TemporaryNameBeside(target);
+  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  const bool complete = WriteAllAndSync(fd, bytes);
+  const bool closed = ::close(fd) == 0;
+  if (complete && closed && ::rename(temporary.c_str(), target.c_str()) == 0) {
+    SyncDirectoryOf(target);
+    return true;
+  }
+  ::unlink(temporary.c_str());
+  return false;
+}
 
 unsigned SystemTimeMilliseconds() {
   timespec now{};

@@ -1,6 +1,8 @@
 // Windows implementation of the platform layer.
 #include <windows.h>
 
+#include <string>
+
 #include "platform/platform.h"
 
 namespace kiv::platform {
@@ -83,6 +85,46 @@ WString AnsiToWide(std::string_view text, CodePage page) {
   size = MultiByteToWideChar(WindowsCodePage(page), 0, text.data(), bytes, out.data(), size);
   out.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
   return out;
+}
+
+namespace {
+
+// "<path>.<process>-<counter>.tmp": beside the target, unique in the process.
+std::wstring TemporaryNameBeside(const wchar_t* path) {
+  static LONG counter = 0;
+  return std::wstring(path) + L"." + std::to_wstring(GetCurrentProcessId()) + L"-" +
+         std::to_wstring(InterlockedIncrement(&counter)) + L".tmp";
+}
+
+bool WriteAllAndFlush(HANDLE file, std::string_view bytes) {
+  while (!bytes.empty()) {
+    DWORD chunk = bytes.size() > 0x40000000u ? 0x40000000u : static_cast<DWORD>(bytes.size());
+    DWORD written = 0;
+    if (!WriteFile(file, bytes.data(), chunk, &written, nullptr) || written == 0) return false;
+    bytes.remove_prefix(written);
+  }
+  return FlushFileBuffers(file) != 0;
+}
+
+}  // namespace
+
+bool ReplaceFileAtomically(const WChar* path, std::string_view bytes) {
+  if (IsNullOrEmpty(path)) return false;
+  DWORD attributes = GetFileAttributesW(path);
+  if (attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+    return false;
+  }
+  const std::wstring temporary = TemporaryNameBeside(path);
+  HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const bool complete = WriteAllAndFlush(file, bytes);
+  CloseHandle(file);
+  if (complete && MoveFileExW(temporary.c_str(), path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return true;
+  }
+  DeleteFileW(temporary.c_str());
+  return false;
 }
 
 unsigned SystemTimeMilliseconds() {

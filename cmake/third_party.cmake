@@ -18,8 +18,9 @@ function(kiv_third_party_library name)
 endfunction()
 
 # TinyXML. Debian's header forces TIXML_USE_STL, which changes class layouts:
-# everything that includes it must see it defined.
-if(WIN32)
+# everything that includes it must see it defined. The fuzz targets compile
+# it from source too, so that the fuzzer sees inside the parser.
+if(WIN32 OR KIV_FUZZ)
   file(GLOB tinyxml_dir LIST_DIRECTORIES true ${KIV_THIRD_PARTY_SOURCES}/tinyxml-*)
   if(NOT EXISTS "${tinyxml_dir}/tinyxml.cpp")
     message(FATAL_ERROR "TinyXML sources missing under ${KIV_THIRD_PARTY_SOURCES}: run scripts/setup")

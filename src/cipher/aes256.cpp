@@ -4,6 +4,8 @@
 #include <mutex>
 #include <utility>
 
+#include "common/byte_order.h"
+
 namespace kiv::cipher {
 
 namespace {
@@ -27,18 +29,6 @@ struct Tables {
 // makes a caller that arrives during the build wait for it.
 Tables g_tables;
 std::once_flag g_tables_built;
-
-inline std::uint32_t LoadWord(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
-inline void StoreWord(std::uint8_t* p, std::uint32_t x) {
-  p[0] = static_cast<std::uint8_t>(x);
-  p[1] = static_cast<std::uint8_t>(x >> 8);
-  p[2] = static_cast<std::uint8_t>(x >> 16);
-  p[3] = static_cast<std::uint8_t>(x >> 24);
-}
 
 inline std::uint32_t RotateLeft(std::uint32_t x, int bits) { return bits == 0 ? x : (x << bits) | (x >> (32 - bits)); }
 
@@ -115,7 +105,7 @@ std::uint32_t InvMixColumn(const Tables& t, std::uint32_t word) {
 }
 
 void ExpandKey(const Tables& t, const Aes256Key& key, std::uint32_t* w) {
-  for (std::size_t i = 0; i < 8; ++i) w[i] = LoadWord(key.data() + 4 * i);
+  for (std::size_t i = 0; i < 8; ++i) w[i] = LoadLittleEndian32(key.data() + 4 * i);
   for (std::size_t i = 8; i < kRoundKeyWords; ++i) {
     std::uint32_t temp = w[i - 1];
     if (i % 8 == 0) {
@@ -155,10 +145,10 @@ void Aes256Encryptor::EncryptBlock(const std::uint8_t* in, std::uint8_t* out) co
   const auto& full = g_tables.encrypt;
   const auto& last = g_tables.encrypt_last;
   const std::uint32_t* rk = round_keys_;
-  std::uint32_t s0 = LoadWord(in) ^ rk[0];
-  std::uint32_t s1 = LoadWord(in + 4) ^ rk[1];
-  std::uint32_t s2 = LoadWord(in + 8) ^ rk[2];
-  std::uint32_t s3 = LoadWord(in + 12) ^ rk[3];
+  std::uint32_t s0 = LoadLittleEndian32(in) ^ rk[0];
+  std::uint32_t s1 = LoadLittleEndian32(in + 4) ^ rk[1];
+  std::uint32_t s2 = LoadLittleEndian32(in + 8) ^ rk[2];
+  std::uint32_t s3 = LoadLittleEndian32(in + 12) ^ rk[3];
   std::uint32_t t0, t1, t2, t3;
 
   KIV_AES_ENCRYPT_ROUND(full, t, s, rk + 4);
@@ -176,10 +166,10 @@ void Aes256Encryptor::EncryptBlock(const std::uint8_t* in, std::uint8_t* out) co
   KIV_AES_ENCRYPT_ROUND(full, t, s, rk + 52);
   KIV_AES_ENCRYPT_ROUND(last, s, t, rk + 56);
 
-  StoreWord(out, s0);
-  StoreWord(out + 4, s1);
-  StoreWord(out + 8, s2);
-  StoreWord(out + 12, s3);
+  StoreLittleEndian32(out, s0);
+  StoreLittleEndian32(out + 4, s1);
+  StoreLittleEndian32(out + 8, s2);
+  StoreLittleEndian32(out + 12, s3);
 }
 
 void Aes256Encryptor::EncryptCbc(const std::uint8_t* source, std::uint8_t* destination, std::size_t blocks) const {
@@ -205,10 +195,10 @@ void Aes256Decryptor::DecryptBlock(const std::uint8_t* in, std::uint8_t* out) co
   const auto& full = g_tables.decrypt;
   const auto& last = g_tables.decrypt_last;
   const std::uint32_t* rk = round_keys_;
-  std::uint32_t s0 = LoadWord(in) ^ rk[0];
-  std::uint32_t s1 = LoadWord(in + 4) ^ rk[1];
-  std::uint32_t s2 = LoadWord(in + 8) ^ rk[2];
-  std::uint32_t s3 = LoadWord(in + 12) ^ rk[3];
+  std::uint32_t s0 = LoadLittleEndian32(in) ^ rk[0];
+  std::uint32_t s1 = LoadLittleEndian32(in + 4) ^ rk[1];
+  std::uint32_t s2 = LoadLittleEndian32(in + 8) ^ rk[2];
+  std::uint32_t s3 = LoadLittleEndian32(in + 12) ^ rk[3];
   std::uint32_t t0, t1, t2, t3;
 
   KIV_AES_DECRYPT_ROUND(full, t, s, rk + 4);
@@ -226,10 +216,10 @@ void Aes256Decryptor::DecryptBlock(const std::uint8_t* in, std::uint8_t* out) co
   KIV_AES_DECRYPT_ROUND(full, t, s, rk + 52);
   KIV_AES_DECRYPT_ROUND(last, s, t, rk + 56);
 
-  StoreWord(out, s0);
-  StoreWord(out + 4, s1);
-  StoreWord(out + 8, s2);
-  StoreWord(out + 12, s3);
+  StoreLittleEndian32(out, s0);
+  StoreLittleEndian32(out + 4, s1);
+  StoreLittleEndian32(out + 8, s2);
+  StoreLittleEndian32(out + 12, s3);
 }
 
 void Aes256Decryptor::DecryptCbc(const std::uint8_t* source, std::uint8_t* destination, std::size_t blocks) const {

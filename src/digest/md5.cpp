@@ -2,23 +2,13 @@
 
 #include <cstring>
 
+#include "common/byte_order.h"
+
 namespace kiv::digest {
 
 namespace {
 
 inline std::uint32_t RotateLeft(std::uint32_t x, int bits) { return (x << bits) | (x >> (32 - bits)); }
-
-inline std::uint32_t LoadLittleEndian(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
-inline void StoreLittleEndian(std::uint8_t* p, std::uint32_t x) {
-  p[0] = static_cast<std::uint8_t>(x);
-  p[1] = static_cast<std::uint8_t>(x >> 8);
-  p[2] = static_cast<std::uint8_t>(x >> 16);
-  p[3] = static_cast<std::uint8_t>(x >> 24);
-}
 
 // The round functions in the forms that need the fewest operations; G adds
 // its two halves because they never share a set bit.
@@ -36,7 +26,7 @@ void Md5::TransformBlocks(const std::uint8_t* blocks, std::size_t count) {
   std::uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3];
   for (; count > 0; --count, blocks += 64) {
     std::uint32_t w[16];
-    for (int i = 0; i < 16; ++i) w[i] = LoadLittleEndian(blocks + 4 * i);
+    for (int i = 0; i < 16; ++i) w[i] = LoadLittleEndian32(blocks + 4 * i);
     const std::uint32_t a0 = a, b0 = b, c0 = c, d0 = d;
 
     KIV_MD5_STEP(KIV_MD5_F, a, b, c, d, w[0], 0xd76aa478, 7);
@@ -136,8 +126,8 @@ void Md5::Update(const void* data, std::size_t length) {
 
 Md5Digest Md5::Finish() {
   std::uint8_t length_bytes[8];
-  StoreLittleEndian(length_bytes, static_cast<std::uint32_t>(bit_count_));
-  StoreLittleEndian(length_bytes + 4, static_cast<std::uint32_t>(bit_count_ >> 32));
+  StoreLittleEndian32(length_bytes, static_cast<std::uint32_t>(bit_count_));
+  StoreLittleEndian32(length_bytes + 4, static_cast<std::uint32_t>(bit_count_ >> 32));
 
   static constexpr std::uint8_t kPadding[64] = {0x80};
   std::size_t buffered = static_cast<std::size_t>(bit_count_ >> 3) & 63;
@@ -146,7 +136,7 @@ Md5Digest Md5::Finish() {
   Update(length_bytes, 8);
 
   Md5Digest digest;
-  for (int i = 0; i < 4; ++i) StoreLittleEndian(digest.data() + 4 * i, state_[i]);
+  for (int i = 0; i < 4; ++i) StoreLittleEndian32(digest.data() + 4 * i, state_[i]);
   return digest;
 }
 

@@ -156,6 +156,154 @@ KIV_API void KIV_CALL CloseSafetyLibrary(KivXmlDocument *document);
 KIV_API int KIV_CALL Base64Decode(void);
 KIV_API int KIV_CALL GetPhoneName(void);
 
+/* ---- Configuration file and settings record --------------------------- */
+
+/*
+ * The configuration file is "KivConfig.ini" in the directory of the host
+ * process's executable file, also when the library lies elsewhere. Its path
+ * is built on the first call of any function below and kept until the
+ * library is unloaded. When the executable's name cannot be had, or the
+ * path would not fit in 260 units, there is no configuration file: every
+ * function below returns 0 and leaves its outputs untouched, and
+ * GetKivPCSetingStatictic returns a block of zero counters.
+ *
+ * Values are read and written as the Windows private-profile functions do
+ * (the same rules on every system): section and key names are compared
+ * without regard to case and without surrounding white space; a value that
+ * starts and ends with the same quote (' or ") is read without them; a
+ * missing file, section or key reads as missing; a write creates the file,
+ * the section (at the end of the file) and the key (at the end of its
+ * section) as needed, and keeps every other line as it was. These functions
+ * are called from one thread at a time.
+ */
+
+/*
+ * Reads the value of `key` in `section` into `output`, which holds `size`
+ * units: at most size - 1 units and a terminator. A missing value gives the
+ * text "ReadFail" (cut to the same size) and the result 0, whatever the
+ * size; a value found gives 1, except that a stored value "ReadFail"
+ * (exactly so, case counts) reads as missing. An empty key reads as
+ * missing. A null `key` lists the key names of the section, a null
+ * `section` the section names, each name terminated and the list closed by
+ * a second terminator (cut to size - 2 units when it does not fit).
+ * Returns 0 and writes nothing when `output` is null or `size` is 0 or
+ * negative.
+ */
+KIV_API int KIV_CALL GetConfigStringValue(const KivWChar *section, const KivWChar *key, KivWChar *output, int size);
+
+/*
+ * Reads the value of `key` in `section` as an integer and stores it in
+ * `*value`: leading white space, an optional sign, then decimal digits up to
+ * the first other character, wrapping modulo 2^32 ("-5" is -5, "12abc" is
+ * 12, "abc" is 0). A missing or empty value stores -65533 (0xFFFF0003).
+ * Returns 1 when the stored number differs from -65533, else 0 (a stored
+ * value -65533 reads as missing). Returns 0 and stores nothing when `value`
+ * is null.
+ */
+KIV_API int KIV_CALL GetConfigIntValue(const KivWChar *section, const KivWChar *key, int32_t *value);
+
+/*
+ * Sets `key` in `section` to the text `value` (leading white space dropped)
+ * and returns 1, or 0 when the file could not be written. A null `value`
+ * removes the key, a null `key` removes the whole section; removing what is
+ * not there succeeds. A null `section` writes nothing and returns 0. On
+ * POSIX the file is replaced whole (a new file beside it, then renamed), so
+ * a failed write leaves the old file as it was.
+ */
+KIV_API int KIV_CALL SaveConfigValue(const KivWChar *section, const KivWChar *key, const KivWChar *value);
+
+/*
+ * SaveConfigValue with `value` written as decimal text ("-5" for minus
+ * five).
+ */
+KIV_API int KIV_CALL SaveConfigIntValue(const KivWChar *section, const KivWChar *key, int32_t value);
+
+/*
+ * The host's settings, stored in the configuration file under the sections
+ * and keys named beside each field. Owned by the host; 548 bytes without
+ * gaps on every build.
+ */
+typedef struct KivPCSeting {
+  int32_t ExitOption;            /* BaseApp / ExitOption */
+  int32_t DownloadTaskAutoLevel; /* Download / DownloadTaskAutoLevel */
+  KivWChar SavePath[260];        /* Download / SavePath, zero-terminated */
+  int32_t MaxDownloadCount;      /* Download / MaxDownloadCount */
+  int32_t DownloadCompleteAudio; /* Download / DownloadCompleteAudio */
+  int32_t InstallTaskAutoLevel;  /* InstallAPP / InstallTaskAutoLevel */
+  int32_t InstallSavePath;       /* InstallAPP / SavePath */
+  int32_t UpdataAutoLevel;       /* Updata / UpdataAutoLevel */
+} KivPCSeting;
+
+/*
+ * How often the user changed each setting since the library was loaded:
+ * each counter is raised by one when SaveKivPCSeting changes its field to
+ * the value named (a change: the value saved differs from the one in the
+ * file just before). Note the order of the audio pair: off before on.
+ */
+typedef struct KivPCSetingStatictic {
+  int32_t ExitOptionOnCount;           /* ExitOption to nonzero */
+  int32_t ExitOptionOffCount;          /* ExitOption to 0 */
+  int32_t DownloadAutoLevel1Count;     /* DownloadTaskAutoLevel to 1 */
+  int32_t DownloadAutoLevel2Count;     /* DownloadTaskAutoLevel to 2 */
+  int32_t DownloadAutoLevelOtherCount; /* DownloadTaskAutoLevel to another */
+  int32_t SavePathChangeCount;         /* SavePath (case counts) */
+  int32_t MaxDownloadChangeCount;      /* MaxDownloadCount */
+  int32_t CompleteAudioOffCount;       /* DownloadCompleteAudio to 0 */
+  int32_t CompleteAudioOnCount;        /* DownloadCompleteAudio to nonzero */
+  int32_t InstallAutoLevelOnCount;     /* InstallTaskAutoLevel to nonzero */
+  int32_t InstallAutoLevelOffCount;    /* InstallTaskAutoLevel to 0 */
+  int32_t InstallSavePathOnCount;      /* InstallSavePath to nonzero */
+  int32_t InstallSavePathOffCount;     /* InstallSavePath to 0 */
+  int32_t UpdataAutoLevelOnCount;      /* UpdataAutoLevel to nonzero */
+  int32_t UpdataAutoLevelOffCount;     /* UpdataAutoLevel to 0 */
+  int32_t DefaultIniCreateCount;       /* CreateKivPCDefaultIniFile calls */
+} KivPCSetingStatictic;
+
+/* The layouts, checked by every compiler that reads this header. */
+typedef char KivPCSetingSizeCheck[sizeof(KivPCSeting) == 548 ? 1 : -1];
+typedef char KivPCSetingSavePathCheck[offsetof(KivPCSeting, SavePath) == 8 ? 1 : -1];
+typedef char KivPCSetingMaxDownloadCheck[offsetof(KivPCSeting, MaxDownloadCount) == 528 ? 1 : -1];
+typedef char KivPCSetingUpdataCheck[offsetof(KivPCSeting, UpdataAutoLevel) == 544 ? 1 : -1];
+typedef char KivPCSetingStaticticSizeCheck[sizeof(KivPCSetingStatictic) == 64 ? 1 : -1];
+typedef char KivPCSetingStaticticAudioCheck[offsetof(KivPCSetingStatictic, CompleteAudioOffCount) == 28 ? 1 : -1];
+
+/*
+ * Deletes the configuration file, every section in it included, and writes
+ * a new one holding the default settings: Download/DownloadTaskAutoLevel 1,
+ * Download/SavePath c:/KivDownload, Download/MaxDownloadCount 5,
+ * Download/DownloadCompleteAudio 1, BaseApp/ExitOption 1,
+ * InstallAPP/InstallTaskAutoLevel 1, InstallAPP/SavePath 1,
+ * Updata/UpdataAutoLevel 1, Download/DownloadInfo DownloadInfo.xml and
+ * Download/DownloadedSound /appicon/download-complete.wav. Raises
+ * DefaultIniCreateCount. Returns 1 when the last value was written, else 0.
+ */
+KIV_API int KIV_CALL CreateKivPCDefaultIniFile(void);
+
+/*
+ * Counts the changes of `settings` against the file's current values (see
+ * KivPCSetingStatictic), then writes its eight fields. A SavePath without a
+ * terminator is taken as its first 259 units. Returns 1 when the last value
+ * (UpdataAutoLevel) was written, else 0; 0 and nothing counted or written
+ * when `settings` is null.
+ */
+KIV_API int KIV_CALL SaveKivPCSeting(const KivPCSeting *settings);
+
+/*
+ * Fills every field of `settings` from the file: a missing integer is
+ * -65533, a missing SavePath is "ReadFail" (a value found: at most 259
+ * units and a terminator). Returns the UpdataAutoLevel read (-65533 when it
+ * is missing), which is not a success flag; 0 and nothing written when
+ * `settings` is null.
+ */
+KIV_API int KIV_CALL LoadKivPCSeting(KivPCSeting *settings);
+
+/*
+ * The library's change counters, read in place: the same pointer on every
+ * call, valid while the library is loaded. Zero at load, never reset, not
+ * kept across loads.
+ */
+KIV_API const KivPCSetingStatictic *KIV_CALL GetKivPCSetingStatictic(void);
+
 /* ---- String cipher ---------------------------------------------------- */
 
 /*

@@ -345,4 +345,223 @@ KIV_API int KIV_CALL KivDecrypt(const unsigned char *data, uint32_t len, KivWCha
 }
 #endif
 
+/* ---- Download list and download history list ------------------------- */
+
+/*
+ * The two lists are stored as XML files at paths the host chooses. Every
+ * call reads and parses the whole file; save and remove write the whole
+ * document back, each changing only its own list element ("DownloadList" or
+ * "DownloadHistoryList", the first child of that name of the document's
+ * first element) and leaving every other node as it was read. A file the
+ * library starts holds the declaration <?xml version="1.0" encoding="gb2312"
+ * ?> and the root element "KivInfo". Texts go between the records and the
+ * file (element names, attribute values) and into the path through the
+ * calling thread's ANSI code page (UTF-8 outside Windows).
+ *
+ * The list element's "Count" attribute is the library's running count: one
+ * more per item element a save adds, one less per item element a remove
+ * deletes, read as a decimal integer (absent or not a number: 0) and never
+ * recomputed from the items.
+ *
+ * A file is written as a whole new file beside the old one, flushed to disk
+ * and then renamed over it: a crash, a full disk or a killed process leaves
+ * the old list or the new one, never a mix. A list file that exists but does
+ * not parse is kept under its name plus ".bad" (replacing an older ".bad")
+ * before a save or remove writes a new document in its place.
+ *
+ * The records and lists are C++ objects holding standard-library strings and
+ * vectors: a host that uses them must be built with the same C++ compiler
+ * and standard library as the library (on Windows: mingw-w64 i686 with
+ * posix threads, static runtime). They have natural alignment and no
+ * packing; the layout of the 32-bit Windows build is pinned below. The list
+ * functions are declared for C++ hosts only.
+ */
+#ifdef __cplusplus
+#include <string>
+#include <vector>
+
+/* UTF-16 text owned by a record. */
+typedef std::basic_string<KivWChar> KivWString;
+
+/*
+ * Base class of the object a host may attach to a DownloadFileInfo. The
+ * record owns it and deletes it through this virtual destructor; the library
+ * never creates one.
+ */
+class KivHostObject {
+ public:
+  virtual ~KivHostObject() {}
+};
+
+/*
+ * What is known of one downloaded file: embedded in every DownloadRecord,
+ * and the record of the history list. Members not stored in a file are the
+ * host's: the library gives them their creation values and nothing else.
+ * Destroying the record deletes HostObject first, when it is not null.
+ * Records move (the owned object goes with them) and do not copy.
+ */
+struct DownloadFileInfo {
+  KivHostObject *HostObject = nullptr; /* owned; not stored */
+  uint64_t FileSize = 0;               /* "FileSize" (history list: "Filesize") */
+  KivWString FilePath;                 /* "FilePath" */
+  KivWString Key;                      /* the item element's name */
+  KivWString HostString;               /* not stored */
+  KivWString Crc32;                    /* "Crc32", verbatim */
+  KivWString ImgUrl;                   /* "ImgUrl" */
+  KivWString Url;                      /* "Url" */
+  uint32_t DownloadedTime = 0;         /* "DownloadedTime" (history list only) */
+
+  DownloadFileInfo() = default;
+  DownloadFileInfo(const DownloadFileInfo &) = delete;
+  DownloadFileInfo &operator=(const DownloadFileInfo &) = delete;
+  DownloadFileInfo(DownloadFileInfo &&other) noexcept
+      : HostObject(other.HostObject), FileSize(other.FileSize), FilePath(std::move(other.FilePath)),
+        Key(std::move(other.Key)), HostString(std::move(other.HostString)), Crc32(std::move(other.Crc32)),
+        ImgUrl(std::move(other.ImgUrl)), Url(std::move(other.Url)), DownloadedTime(other.DownloadedTime) {
+    other.HostObject = nullptr;
+  }
+  DownloadFileInfo &operator=(DownloadFileInfo &&other) noexcept {
+    if (this != &other) {
+      delete HostObject;
+      HostObject = other.HostObject;
+      other.HostObject = nullptr;
+      FileSize = other.FileSize;
+      FilePath = std::move(other.FilePath);
+      Key = std::move(other.Key);
+      HostString = std::move(other.HostString);
+      Crc32 = std::move(other.Crc32);
+      ImgUrl = std::move(other.ImgUrl);
+      Url = std::move(other.Url);
+      DownloadedTime = other.DownloadedTime;
+    }
+    return *this;
+  }
+  ~DownloadFileInfo() {
+    delete HostObject;
+    HostObject = nullptr;
+  }
+};
+
+/*
+ * One download in the host's download list. The host words are the host's:
+ * the library gives them their creation values when it makes a record and
+ * never reads or writes them otherwise. Speeds and times are stored as the
+ * numbers the host put there.
+ */
+struct DownloadRecord {
+  int32_t HostWord0 = 10;
+  int32_t HostWord1 = -1;
+  uint32_t HostWords2[5] = {0, 0, 0, 0, 0};
+  float MaxDownloadSpeed = 0.0f;                   /* "MaxDownloadSpeed", "%.2f" */
+  float MinDownloadSpeed = 3.402823466e38f;        /* "MinDownloadSpeed", "%.2f"; largest float */
+  uint32_t HostWord7 = 0;
+  int32_t SustainedTime = 0;                       /* "SustainedTime" */
+  uint32_t StartTime = 0;                          /* "StartTime" */
+  uint32_t HostWords10[2] = {0, 0};
+  KivWString ImgFilePath;                          /* "ImgFilePath" */
+  DownloadFileInfo FileInfo;
+};
+
+/*
+ * Lists of record pointers, in list order. A list the host passes to save or
+ * remove stays the host's: the library only reads it and its records, and
+ * skips null pointers. A list that load returns, its array and every record
+ * in it come from the library's heap and go back only through the matching
+ * release function.
+ */
+typedef std::vector<DownloadRecord *> DownloadRecordList;
+typedef std::vector<DownloadFileInfo *> DownloadFileInfoList;
+
+#if defined(_WIN32) && !defined(_WIN64)
+static_assert(sizeof(KivWString) == 24 && alignof(KivWString) == 4, "KivWString layout");
+static_assert(offsetof(DownloadFileInfo, FileSize) == 8, "DownloadFileInfo layout");
+static_assert(offsetof(DownloadFileInfo, FilePath) == 16, "DownloadFileInfo layout");
+static_assert(offsetof(DownloadFileInfo, Key) == 40, "DownloadFileInfo layout");
+static_assert(offsetof(DownloadFileInfo, Crc32) == 88, "DownloadFileInfo layout");
+static_assert(offsetof(DownloadFileInfo, Url) == 136, "DownloadFileInfo layout");
+static_assert(offsetof(DownloadFileInfo, DownloadedTime) == 160, "DownloadFileInfo layout");
+static_assert(sizeof(DownloadFileInfo) == 168 && alignof(DownloadFileInfo) == 8, "DownloadFileInfo layout");
+static_assert(offsetof(DownloadRecord, MaxDownloadSpeed) == 28, "DownloadRecord layout");
+static_assert(offsetof(DownloadRecord, SustainedTime) == 40, "DownloadRecord layout");
+static_assert(offsetof(DownloadRecord, StartTime) == 44, "DownloadRecord layout");
+static_assert(offsetof(DownloadRecord, ImgFilePath) == 56, "DownloadRecord layout");
+static_assert(offsetof(DownloadRecord, FileInfo) == 80, "DownloadRecord layout");
+static_assert(sizeof(DownloadRecord) == 248, "DownloadRecord layout");
+static_assert(sizeof(DownloadRecordList) == 12, "list layout: begin, end, capacity");
+#endif
+
+extern "C" {
+
+/*
+ * Adds the records of `list` to the download list in the file `path`. A
+ * record whose Key has no item element yet gets a new one at the end of the
+ * list ("Count" one higher) with the attributes "Crc32", "Url", "ImgUrl",
+ * "FileSize", "FilePath", "ImgFilePath", "StartTime", "SustainedTime",
+ * "MaxDownloadSpeed", "MinDownloadSpeed" in that order; a record whose Key is
+ * stored refreshes only the last three of its first element. Speeds are
+ * written with two decimals ("%.2f"). A missing, empty or unparsable file
+ * gets a new document (an unparsable one is first kept as path + ".bad").
+ * Returns 1 at once, touching nothing, when the list holds no pointers (even
+ * with a null path). Returns 1 when the file was written. Returns 0, and
+ * writes nothing, when the path is null, the file exists but cannot be read,
+ * it parses without any element, a Key cannot be an XML element name (empty,
+ * not starting with a letter, '_' or a non-ASCII character, or holding
+ * anything but letters, digits, '_', '-', '.', ':' and non-ASCII
+ * characters), or the file (or its ".bad" copy) cannot be written.
+ */
+KIV_API int KIV_CALL KivUtilsSaveDownloadList(DownloadRecordList *list, const KivWChar *path);
+
+/*
+ * Reads every item element of the download list in the file `path`, in file
+ * order, into a new list the caller frees with KivUtilsReleseDownloadList:
+ * Key is the element's name; an absent attribute leaves the member at its
+ * creation value. A missing, empty or unparsable file gives an empty list
+ * and is not created. Returns null for a null path, a file that exists but
+ * cannot be read, and a document without any element.
+ */
+KIV_API DownloadRecordList *KIV_CALL KivUtilsLoadDownloadList(const KivWChar *path);
+
+/*
+ * Deletes, for each record of `list`, the first item element named by its
+ * Key from the download list in `path` ("Count" one lower per deleted
+ * element; a Key not stored changes nothing) and writes the file back, with
+ * "Count" rewritten even when nothing was deleted. Results and file effects
+ * are those of KivUtilsSaveDownloadList; a missing file is created holding
+ * an empty list with "Count" "0".
+ */
+KIV_API int KIV_CALL KivUtilsRemoveDownloadList(DownloadRecordList *list, const KivWChar *path);
+
+/*
+ * Returns the "Count" of the download list in the file `path` (which may
+ * differ from the number of item elements). Returns 0 for a null path, a
+ * missing, unreadable or unparsable file and a document without any
+ * element. Never writes or creates the file.
+ */
+KIV_API int KIV_CALL KivUtilsGetDownloadCount(const KivWChar *path);
+
+/*
+ * Frees a list returned by KivUtilsLoadDownloadList: every record (a
+ * record's HostObject through its virtual destructor first), the array and
+ * the list. Null does nothing.
+ */
+KIV_API void KIV_CALL KivUtilsReleseDownloadList(DownloadRecordList *list);
+
+/*
+ * The history list: as the download list, under "DownloadHistoryList". A
+ * save adds an item element for each record whose Key is not stored yet
+ * ("Count" one higher), with "Filesize", "FilePath", "DownloadedTime",
+ * "Crc32", "Url", "ImgUrl" in that order, and leaves a stored element as it
+ * is; the file is written either way. Load reads those attributes ("Filesize"
+ * only: a "FileSize" attribute is not read). Results, file effects, the
+ * refused keys and the ".bad" copy are those of the download list functions.
+ */
+KIV_API int KIV_CALL KivUtilsSaveGameHistoryList(DownloadFileInfoList *list, const KivWChar *path);
+KIV_API DownloadFileInfoList *KIV_CALL KivUtilsLoadGameHistoryList(const KivWChar *path);
+KIV_API int KIV_CALL KivUtilsRemoveGameHistoryList(DownloadFileInfoList *list, const KivWChar *path);
+KIV_API int KIV_CALL KivUtilsGetHistoryCount(const KivWChar *path);
+KIV_API void KIV_CALL KivUtilsReleseDownloadHistoryList(DownloadFileInfoList *list);
+
+}  /* extern "C" */
+#endif /* __cplusplus */
+
 #endif /* KIVUTILS_H */

@@ -50,6 +50,10 @@ class InputFile {
 // false when nothing was replaced.
 bool ReplaceFileAtomically(const WChar* path, std::string_view bytes);
 
+// Whether anything (a file, a directory) exists at `path`: tells a missing
+// file from one that exists but cannot be opened.
+bool PathExists(const WChar* path);
+
 // The 8-bit code pages that texts cross into and out of. On Windows the
 // system's ANSI code page (CP_ACP) or the calling thread's (CP_THREAD_ACP);
 // on POSIX both are UTF-8.

@@ -126,6 +126,12 @@ bool ReplaceFileAtomically(const WChar* path, std::string_view bytes) {
   return false;
 }
 
+bool PathExists(const WChar* path) {
+  if (IsNullOrEmpty(path)) return false;
+  struct stat info;
+  return ::stat(NativePath(path).c_str(), &info) == 0 || (errno != ENOENT && errno != ENOTDIR);
+}
+
 unsigned SystemTimeMilliseconds() {
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);

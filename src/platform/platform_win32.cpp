@@ -127,6 +127,13 @@ bool ReplaceFileAtomically(const WChar* path, std::string_view bytes) {
   return false;
 }
 
+bool PathExists(const WChar* path) {
+  if (IsNullOrEmpty(path)) return false;
+  if (GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES) return true;
+  const DWORD error = GetLastError();
+  return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+}
+
 unsigned SystemTimeMilliseconds() {
   SYSTEMTIME now;
   GetSystemTime(&now);

@@ -304,6 +304,98 @@ KIV_API int KIV_CALL LoadKivPCSeting(KivPCSeting *settings);
  */
 KIV_API const KivPCSetingStatictic *KIV_CALL GetKivPCSetingStatictic(void);
 
+/* ---- Safety library and driver catalogue ----------------------------- */
+
+/*
+ * The host's records of the lookups. Fields in this order, without gaps:
+ * 32-bit integers and arrays of UTF-16 units, each text terminated within
+ * its array. The lookups fill them in place and never clear a field they do
+ * not write; a text longer than its field is cut to fit, terminated, and
+ * nothing is ever written past the field.
+ */
+typedef struct PermissionInfo {
+  KivWChar enname[128];  /* in: English name of the permission */
+  KivWChar cnname[128];  /* out: its display name */
+  int32_t scores;        /* out: its score */
+  KivWChar suggest[1024]; /* out: advice */
+} PermissionInfo;
+
+typedef struct RateInfo {
+  KivWChar md5[128]; /* in: the package's MD5 digest text, may be empty */
+  int32_t score;     /* in: the package's score */
+  KivWChar rate[32]; /* out: rating */
+  KivWChar suggest[128]; /* out: advice */
+  int32_t starlevel; /* out: star level (levels only) */
+} RateInfo;
+
+typedef struct DriverXmlInfo {
+  uint32_t vendorId;            /* in: USB vendor identifier */
+  uint32_t productId;           /* in: USB product identifier */
+  unsigned char hostBlock[388]; /* the host's: never read or written */
+  int32_t debugModule;          /* out: 1 when "debug" has module="true", else 0 */
+  int32_t identifyType;         /* out: 2 when "identify" has type="productstring", else 1 */
+  KivWChar xp32driver[1024];    /* out: driver texts */
+  KivWChar xp64driver[1024];
+  KivWChar win732driver[1024];
+  KivWChar win764driver[1024];
+} DriverXmlInfo;
+
+typedef char PermissionInfoSizeCheck[sizeof(PermissionInfo) == 2564 ? 1 : -1];
+typedef char PermissionInfoScoresCheck[offsetof(PermissionInfo, scores) == 512 ? 1 : -1];
+typedef char RateInfoSizeCheck[sizeof(RateInfo) == 584 ? 1 : -1];
+typedef char RateInfoRateCheck[offsetof(RateInfo, rate) == 260 ? 1 : -1];
+typedef char RateInfoStarlevelCheck[offsetof(RateInfo, starlevel) == 580 ? 1 : -1];
+typedef char DriverXmlInfoSizeCheck[sizeof(DriverXmlInfo) == 8596 ? 1 : -1];
+typedef char DriverXmlInfoDebugCheck[offsetof(DriverXmlInfo, debugModule) == 396 ? 1 : -1];
+typedef char DriverXmlInfoWin764Check[offsetof(DriverXmlInfo, win764driver) == 6548 ? 1 : -1];
+
+/*
+ * Looks the permission named by record->enname up in a safety library
+ * document from OpenKivEncodeFile. The document's root must be
+ * "safetylibrary" whose first attribute is "version" = 1, its first child
+ * "apkpermissions", whose first child "permissions" starts the items; the
+ * item whose "enname" equals the name (ignoring ASCII case, in the thread's
+ * ANSI code page) gives "cnname", "scores" and "suggest" (an attribute an
+ * item lacks is taken from the first following item that has it). Empty
+ * values leave their fields as they were. Returns 1 when cnname holds text
+ * afterwards, else 0; 0 for a null document or record or an empty enname.
+ */
+KIV_API int KIV_CALL GetPermissionInfo(const KivXmlDocument *document, PermissionInfo *record);
+
+/*
+ * Rates a package. Behind the root's first child element the document must
+ * have an element "apkmd5" and one "safetylevel" (exact names). An entry of
+ * "apkmd5" whose "value" equals record->md5 (ignoring ASCII case) gives
+ * "rate" and "suggest"; otherwise the first level of "safetylevel" whose
+ * "scoresMax" holds record->score above the last "scoresMin" seen (0 at
+ * first) gives "rate", "suggest" and "starlevel". Values are copied also
+ * when empty. Returns 1 when an entry or a level was found, else 0; a
+ * negative score selects no level. 0 for a null document or record.
+ */
+KIV_API int KIV_CALL GetRateInfo(const KivXmlDocument *document, RateInfo *record);
+
+/*
+ * Kept for older hosts: takes no arguments, opens nothing and returns 0.
+ * The safety library "UbrCustom.dat" beside the library is opened with
+ * OpenKivEncodeFile and closed with CloseSafetyLibrary.
+ */
+KIV_API int KIV_CALL OpenSafetyLibrary(void);
+
+/*
+ * Looks the phone record->vendorId / record->productId up in the driver
+ * catalogue "UbrConfig.dat" beside the library, which is loaded for this
+ * call and freed before it returns. Identifiers are matched as "%04x" text
+ * (lower case, at least four digits; the file's "id" compares ignoring
+ * case). Sets debugModule and identifyType, then copies the texts of
+ * "win732driver", "win764driver", "xp32driver" and "xp64driver" that the
+ * phone's "module" element holds; a driver the catalogue lacks leaves its
+ * field as it was. Returns 1 when the phone's "module" element was reached,
+ * else 0: a null record, no catalogue, a catalogue that does not load or
+ * lacks an element on the way, an unknown phone. Fields written before a
+ * later step fails stay written.
+ */
+KIV_API int KIV_CALL GetKivDriverXmlInfo(DriverXmlInfo *record);
+
 /* ---- String cipher ---------------------------------------------------- */
 
 /*

@@ -55,6 +55,8 @@ std::string EncodeText(WStringView text, TextEncoding encoding) {
     case TextEncoding::kUtf8:
       break;
   }
+  // A text that starts with U+FEFF would read back as one with a mark.
+  if (!text.empty() && text.front() == 0xFEFF) return "\xEF\xBB\xBF" + Utf16ToUtf8(text);
   return Utf16ToUtf8(text);
 }
 
@@ -84,8 +86,9 @@ Document Document::Parse(std::string_view bytes) {
     WStringView line = Trim(rest.substr(0, end));
     while (end < rest.size() && IsLineBreak(rest[end])) ++end;
     rest.remove_prefix(end);
+    if (line.empty()) continue;  // blank lines are not kept
 
-    if (!line.empty() && line.front() == '[') {
+    if (line.front() == '[') {
       const std::size_t close = line.rfind(']');
       if (close != WStringView::npos && close > 0) {
         document.sections_.push_back(Section{WString(Trim(line.substr(1, close - 1))), {}});

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "KivUtils.h"
 #include "support/test_files.h"
@@ -38,6 +40,23 @@ class ConfigExports : public ::testing::Test {
   }
   static void Write(std::string_view text) { kiv::test::WriteFile(kHostDir / "KivConfig.ini", text); }
 };
+
+// First in this program: the path is built by whichever of several threads
+// comes first, and every caller gets the one built.
+TEST(ConfigFirstUse, ConcurrentFirstCallsShareOnePath) {
+  std::vector<const KivPCSetingStatictic*> seen(8);
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    threads.emplace_back([&seen, i] { seen[i] = GetKivPCSetingStatictic(); });
+  }
+  for (auto& thread : threads) thread.join();
+  for (const auto* counters : seen) EXPECT_EQ(counters, seen[0]);
+  // Not the zero block: the path was built.
+  const int created = seen[0]->DefaultIniCreateCount;
+  ASSERT_EQ(CreateKivPCDefaultIniFile(), 1);
+  EXPECT_EQ(GetKivPCSetingStatictic()->DefaultIniCreateCount, created + 1);
+  fs::remove(kHostDir / "KivConfig.ini");
+}
 
 TEST_F(ConfigExports, TheFileLiesBesideTheProgramNotBesideTheLibrary) {
   ASSERT_NE(fs::canonical(kHostDir), fs::canonical(kLibraryDir));

@@ -28,6 +28,51 @@ bool SkipSpaceAndSign(const char*& text) {
   return negative;
 }
 
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// As TinyXML decides: a byte order mark, or a declaration whose encoding is
+// empty or UTF-8.
+bool ReadAsUtf8(std::string_view text, const TiXmlDocument& document) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") return true;
+  for (const TiXmlNode* node = document.FirstChild(); node != nullptr; node = node->NextSibling()) {
+    if (const TiXmlDeclaration* declaration = node->ToDeclaration()) {
+      const std::string_view encoding = declaration->Encoding();
+      return encoding.empty() || EqualsIgnoringAsciiCase(encoding, "UTF-8") || EqualsIgnoringAsciiCase(encoding, "UTF8");
+    }
+  }
+  return false;
+}
+
+bool HasNonAscii(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return true;
+  }
+  return false;
+}
+
+std::size_t ChildElements(const TiXmlElement& element) {
+  std::size_t count = 0;
+  for (const TiXmlElement* e = element.FirstChildElement(); e != nullptr; e = e->NextSiblingElement()) ++count;
+  return count;
+}
+
+// The printed text parses, and its list element holds as many items.
+bool ReadsBack(std::string_view printed, const ListDocument& list_document) {
+  auto reparsed = encoding::ParseDocumentText(printed);
+  if (!reparsed || reparsed->Error() || reparsed->RootElement() == nullptr) return false;
+  const TiXmlElement* list = reparsed->RootElement()->FirstChildElement(list_document.list_name);
+  return list != nullptr && ChildElements(*list) == ChildElements(*list_document.list);
+}
+
 std::unique_ptr<TiXmlDocument> NewDocument() {
   auto document = std::make_unique<TiXmlDocument>();
   document->LinkEndChild(new TiXmlDeclaration("1.0", "gb2312", ""));
@@ -52,6 +97,7 @@ void NormaliseLineEnds(std::string& text) {
 
 std::optional<ListDocument> OpenListDocument(const WChar* path, const char* list_name) {
   ListDocument result;
+  result.list_name = list_name;
   auto content = platform::ReadWholeFile(path, platform::Sharing::kReadersAndWriters);
   // A file that is there but cannot be read is not replaced: its list would
   // be lost.
@@ -61,6 +107,7 @@ std::optional<ListDocument> OpenListDocument(const WChar* path, const char* list
     result.document = encoding::ParseDocumentText(*content);
     if (result.document && !result.document->Error()) {
       if (result.document->RootElement() == nullptr) return std::nullopt;
+      result.read_as_utf8 = ReadAsUtf8(*content, *result.document);
     } else {
       result.document.reset();
       result.unparsable = std::move(content);
@@ -79,12 +126,15 @@ std::optional<ListDocument> OpenListDocument(const WChar* path, const char* list
 }
 
 bool WriteListDocument(const ListDocument& list_document, const WChar* path) {
+  TiXmlPrinter printer;
+  list_document.document->Accept(&printer);
+  if (list_document.read_as_utf8 && HasNonAscii(printer.Str()) && !ReadsBack(printer.Str(), list_document)) {
+    return false;
+  }
   if (list_document.unparsable) {
     WString kept = WString(path) + KIV_WTEXT(".bad");
     if (!platform::ReplaceFileAtomically(kept.c_str(), *list_document.unparsable)) return false;
   }
-  TiXmlPrinter printer;
-  list_document.document->Accept(&printer);
   return platform::ReplaceFileAtomically(path, printer.Str());
 }
 

@@ -18,7 +18,13 @@ namespace kiv::downloads {
 
 struct ListDocument {
   std::unique_ptr<TiXmlDocument> document;
+  const char* list_name = nullptr;
   TiXmlElement* list = nullptr;  // the list element, inside `document`
+  // TinyXML reads a document declared UTF-8 (or with a byte order mark)
+  // stepping over whole UTF-8 sequences, but writes any bytes: ANSI text in
+  // such a file, or bytes it read one by one, can print as a text that no
+  // longer parses. Such a document is parsed again before it is written.
+  bool read_as_utf8 = false;
   // The bytes of a file that exists but did not parse: kept beside it as
   // path + ".bad" before a new document replaces it.
   std::optional<std::string> unparsable;
@@ -32,8 +38,9 @@ struct ListDocument {
 std::optional<ListDocument> OpenListDocument(const WChar* path, const char* list_name);
 
 // Writes the document to `path` as one atomic replacement, after keeping an
-// unparsable old file as path + ".bad". False when either write failed; the
-// list file is then as it was.
+// unparsable old file as path + ".bad". False when either write failed, or
+// the text would not parse back to the same list; the list file is then as
+// it was.
 bool WriteListDocument(const ListDocument& list_document, const WChar* path);
 
 // CR LF and a lone CR become LF, as TinyXML's LoadFile does before parsing.

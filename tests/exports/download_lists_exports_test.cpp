@@ -551,6 +551,25 @@ TEST_F(DownloadListFiles, AFailedWriteReturnsZeroAndLeavesEverythingAsItWas) {
   EXPECT_EQ(EntriesInDir(), 3u);
 }
 
+// TinyXML reads a document declared UTF-8 by whole UTF-8 sequences but an
+// unquoted attribute value byte by byte, and writes what it read in quotes:
+// such a text would no longer parse. The save refuses rather than break the
+// file.
+TEST_F(DownloadListFiles, ADocumentThatWouldNotParseBackIsNotWritten) {
+  const std::string original = "<?xml version=\"1.0\"?>\n<KivInfo><x a=\xd6/><DownloadList Count=\"0\"/></KivInfo>";
+  Write(original);
+  HostList<DownloadRecord> list;
+  list.Add("k");
+  EXPECT_EQ(Save(list), 0);
+  EXPECT_EQ(Remove(list), 0);
+  EXPECT_EQ(Content(), original);
+  EXPECT_EQ(EntriesInDir(), 1u);
+  // Without such bytes the same kind of document is written as usual.
+  Write("<?xml version=\"1.0\"?>\n<KivInfo><x a=b/><DownloadList Count=\"0\"/></KivInfo>");
+  EXPECT_EQ(Save(list), 1);
+  EXPECT_EQ(KivUtilsGetDownloadCount(path_.c_str()), 1);
+}
+
 struct CountedHostObject : KivHostObject {
   explicit CountedHostObject(int* destroyed) : destroyed_(destroyed) {}
   ~CountedHostObject() override { ++*destroyed_; }

@@ -133,7 +133,7 @@ std::string Document::Serialize() const {
 
 Section* Document::FindSection(WStringView trimmed) {
   for (Section& section : sections_) {
-    if (!section.name.empty() && SameName(section.name, trimmed)) return &section;
+    if (SameName(section.name, trimmed)) return &section;
   }
   return nullptr;
 }
@@ -253,9 +253,15 @@ bool Document::RemoveKey(WStringView section, WStringView key) {
 
 bool Document::RemoveSection(WStringView section) {
   section = Trim(section);
+  bool changed = false;
+  // The unnamed head stays, emptied: it has no header to remove.
+  if (section.empty() && !sections_.front().lines.empty()) {
+    sections_.front().lines.clear();
+    changed = true;
+  }
   auto kept = std::remove_if(sections_.begin() + 1, sections_.end(),
                              [&](const Section& candidate) { return SameName(candidate.name, section); });
-  const bool changed = kept != sections_.end();
+  changed = changed || kept != sections_.end();
   sections_.erase(kept, sections_.end());
   return changed;
 }

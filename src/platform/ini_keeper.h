@@ -1,7 +1,7 @@
 // The INI keeper: the private-profile rules of Windows for systems that lack
 // them. A file is a list of sections, each a list of lines; a line is a name
 // with or without a value ("name=value" or a line with no '='). Lines before
-// the first section header belong to an unnamed section that no name finds.
+// the first section header belong to an unnamed section, the empty name's.
 // Comments are kept as lines without a value, in place; blank lines go.
 #ifndef KIV_PLATFORM_INI_KEEPER_H
 #define KIV_PLATFORM_INI_KEEPER_H

@@ -56,8 +56,9 @@ const ProfileCase kCases[] = {
   {"key of another section", "[Main]\r\n[Other]\r\nName=1\r\n", Call::kGetString, "Main", "Name", nullptr, 64, "ReadFail", 8, kSame},
   {"missing section", "[Other]\r\nName=1\r\n", Call::kGetString, "Main", "Name", nullptr, 64, "ReadFail", 8, kSame},
   {"missing file", nullptr, Call::kGetString, "Main", "Name", nullptr, 64, "ReadFail", 8, kSame},
-  {"keys before any section", "Name=1\r\n[Main]\r\n", Call::kGetString, "Main", "Name", nullptr, 64, "ReadFail", 8, kSame},
+  {"keys before any section belong to none", "Name=1\r\n[Main]\r\n", Call::kGetString, "Main", "Name", nullptr, 64, "ReadFail", 8, kSame},
   {"empty key", "[Main]\r\nName=1\r\n", Call::kGetString, "Main", "", nullptr, 64, "ReadFail", 8, kSame},
+  {"empty section read", "x=0\r\n[A]\r\nx=1\r\n", Call::kGetString, "", "x", nullptr, 64, "0", 1, kSame},
   {"LF line ends", "[Main]\nName=value\n", Call::kGetString, "Main", "Name", nullptr, 64, "value", 5, kSame},
   {"value cut to the size", "[Main]\r\nName=abcdef\r\n", Call::kGetString, "Main", "Name", nullptr, 4, "abc", 3, kSame},
   {"default cut to the size", "[Main]\r\n", Call::kGetString, "Main", "Name", nullptr, 5, "Read", 4, kSame},
@@ -106,6 +107,11 @@ const ProfileCase kCases[] = {
   {"the first of two equal keys is set", "[A]\r\nx=1\r\nX=2\r\n", Call::kWrite, "A", "x", "3", 0, nullptr, 1, "[A]\r\nx=3\r\nX=2\r\n"},
   {"null value in a missing file", nullptr, Call::kWrite, "A", "x", nullptr, 0, nullptr, 1, kSame},
   {"null key in a missing file", nullptr, Call::kWrite, "A", nullptr, nullptr, 0, nullptr, 1, kSame},
+  {"empty section is the lines before any section", "x=0\r\n[A]\r\nx=1\r\n", Call::kWrite, "", "y", "2", 0, nullptr, 1, "x=0\r\ny=2\r\n[A]\r\nx=1\r\n"},
+  {"empty section in a file without such lines", "[A]\r\nx=1\r\n", Call::kWrite, "", "y", "2", 0, nullptr, 1, "y=2\r\n[A]\r\nx=1\r\n"},
+  {"empty key", "[A]\r\nx=1\r\n", Call::kWrite, "A", "", "2", 0, nullptr, 1, "[A]\r\nx=1\r\n=2\r\n"},
+  {"empty key removed", "[A]\r\nx=1\r\n=2\r\n", Call::kWrite, "A", "", nullptr, 0, nullptr, 1, "[A]\r\nx=1\r\n"},
+  {"empty section removed", "x=0\r\n[A]\r\nx=1\r\n", Call::kWrite, "", nullptr, nullptr, 0, nullptr, 1, "[A]\r\nx=1\r\n"},
   {"null section writes nothing", "[A]\r\nx=1\r\n", Call::kWrite, nullptr, "x", "2", 0, nullptr, 0, kSame},
 };
 // clang-format on

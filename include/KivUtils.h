@@ -599,7 +599,9 @@ extern "C" {
  * it parses without any element, a Key cannot be an XML element name (empty,
  * not starting with a letter, '_' or a non-ASCII character, or holding
  * anything but letters, digits, '_', '-', '.', ':' and non-ASCII
- * characters), or the file (or its ".bad" copy) cannot be written.
+ * characters), the document would not parse back as written (TinyXML reads
+ * a document declared UTF-8 by whole UTF-8 sequences but writes any bytes),
+ * or the file (or its ".bad" copy) cannot be written.
  */
 KIV_API int KIV_CALL KivUtilsSaveDownloadList(DownloadRecordList *list, const KivWChar *path);
 

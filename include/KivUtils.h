@@ -173,8 +173,10 @@ KIV_API int KIV_CALL GetPhoneName(void);
  * starts and ends with the same quote (' or ") is read without them; a
  * missing file, section or key reads as missing; a write creates the file,
  * the section (at the end of the file) and the key (at the end of its
- * section) as needed, and keeps every other line as it was. These functions
- * are called from one thread at a time.
+ * section) as needed, and keeps every other section, key and comment line
+ * (the rewritten file has CR LF line ends, no blank lines and no spaces
+ * around '='). The empty section name stands for the lines before the first
+ * section header. These functions are called from one thread at a time.
  */
 
 /*

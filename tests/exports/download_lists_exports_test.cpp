@@ -13,7 +13,11 @@
 #include <string>
 #include <vector>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#include <share.h>
+#else
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -568,6 +572,36 @@ TEST_F(DownloadListFiles, ADocumentThatWouldNotParseBackIsNotWritten) {
   Write("<?xml version=\"1.0\"?>\n<KivInfo><x a=b/><DownloadList Count=\"0\"/></KivInfo>");
   EXPECT_EQ(Save(list), 1);
   EXPECT_EQ(KivUtilsGetDownloadCount(path_.c_str()), 1);
+}
+
+// A list file that is there but cannot be read is never replaced by a new
+// document: its list would be lost.
+TEST_F(DownloadListFiles, AFileThatCannotBeReadIsNotReplaced) {
+  const std::string original = "<KivInfo><DownloadList Count='1'><a/></DownloadList></KivInfo>";
+  Write(original);
+#if defined(_WIN32)
+  int locked = -1;
+  ASSERT_EQ(_wsopen_s(&locked, path_.c_str(), _O_RDONLY | _O_BINARY, _SH_DENYRW, 0), 0);
+#else
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
+  fs::permissions(file_, fs::perms::none);
+#endif
+  HostList<DownloadRecord> downloads;
+  downloads.Add("b");
+  HostList<DownloadFileInfo> history;
+  history.Add("h");
+  EXPECT_EQ(Save(downloads), 0);
+  EXPECT_EQ(Remove(downloads), 0);
+  EXPECT_EQ(Save(history), 0);
+  EXPECT_EQ(LoadDownloads(), nullptr);
+  EXPECT_EQ(KivUtilsGetDownloadCount(path_.c_str()), 0);
+#if defined(_WIN32)
+  _close(locked);
+#else
+  fs::permissions(file_, fs::perms::owner_read | fs::perms::owner_write);
+#endif
+  EXPECT_EQ(Content(), original);
+  EXPECT_EQ(EntriesInDir(), 1u);
 }
 
 struct CountedHostObject : KivHostObject {

@@ -10,12 +10,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 
 #include "KivUtils.h"
 #include "encoding/composite_codes.h"
 #include "encoding/tinyxml.h"
+#include "ratio_reporter.h"
 
 namespace {
 
@@ -123,29 +123,8 @@ void ParseCatalogue(benchmark::State& state) {
   }
 }
 
-class TimeReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs) {
-      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
-      // CPU time: the figures stay comparable on a busy machine.
-      double seconds = run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-      double& best = best_[run.run_name.function_name];
-      if (best == 0 || seconds < best) best = seconds;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double Best(const std::string& name) const {
-    auto found = best_.find(name);
-    return found == best_.end() ? 0 : found->second;
-  }
-
- private:
-  std::map<std::string, double> best_;
-};
-
-void PrintPair(const TimeReporter& reporter, const char* lookup, const char* parse) {
-  double mine = reporter.Best(lookup), theirs = reporter.Best(parse);
+void PrintPair(const kiv::bench::RatioReporter& reporter, const char* lookup, const char* parse) {
+  double mine = reporter.BestCpuSeconds(lookup), theirs = reporter.BestCpuSeconds(parse);
   if (mine <= 0 || theirs <= 0) return;
   std::printf("%-34s %10.1f us CPU per call\n%-34s %10.1f us CPU\n  ratio lookup/parse: %.4f\n", lookup, mine * 1e6, parse,
               theirs * 1e6, mine / theirs);
@@ -166,7 +145,7 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("driver/TinyXML_Parse", ParseCatalogue)->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  TimeReporter reporter;
+  kiv::bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   std::printf("\nSafety library of %d packages (%zu bytes), catalogue of %d vendors (%zu bytes)\n", kPackages,

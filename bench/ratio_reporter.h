@@ -1,5 +1,6 @@
-// A console reporter that also keeps the best bytes per second of each
-// benchmark, so that a benchmark program can print library/peer ratios.
+// A console reporter that also keeps the best bytes per second and the best
+// CPU time per iteration of each benchmark, so that a benchmark program can
+// print library/peer ratios.
 #ifndef KIV_BENCH_RATIO_REPORTER_H
 #define KIV_BENCH_RATIO_REPORTER_H
 
@@ -14,8 +15,8 @@
 
 namespace kiv::bench {
 
-// The console output as usual, and the best bytes per second of each
-// benchmark kept for the ratios.
+// The console output as usual, and the best figures of each benchmark kept
+// for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   // Colours only on a terminal, so that redirected output stays plain text.
@@ -24,6 +25,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& run : runs) {
       if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+      // CPU time: the figures stay comparable on a busy machine.
+      const double cpu = run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      double& best_cpu = best_cpu_seconds_[run.run_name.function_name];
+      if (best_cpu == 0 || cpu < best_cpu) best_cpu = cpu;
       auto counter = run.counters.find("bytes_per_second");
       if (counter == run.counters.end()) continue;
       double& best = best_[run.run_name.function_name];
@@ -38,8 +43,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
     return found == best_.end() ? 0 : found->second;
   }
 
+  // CPU seconds per iteration of `name`, 0 when it did not run.
+  double BestCpuSeconds(const std::string& name) const {
+    auto found = best_cpu_seconds_.find(name);
+    return found == best_cpu_seconds_.end() ? 0 : found->second;
+  }
+
  private:
   std::map<std::string, double> best_;
+  std::map<std::string, double> best_cpu_seconds_;
 };
 
 inline void PrintRatio(const RatioReporter& reporter, const char* library, const char* peer) {

@@ -5,7 +5,6 @@
 #include <cfloat>
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -656,12 +655,7 @@ TEST_F(DownloadListFiles, NonAsciiTextsRoundTripThroughTheAnsiCodePage) {
       {"1252", {0x00e9, 0x00fc}, "\xe9\xfc"},
       {"936", {0x4e2d, 0x6587}, "\xd6\xd0\xce\xc4"},
   };
-#if defined(_WIN32)
-  const char* env = std::getenv("KIV_TEST_ANSI_CODE_PAGE");
-  const std::string code_page = env ? env : "1252";
-#else
-  const std::string code_page = "utf-8";
-#endif
+  const std::string code_page = kiv::test::AnsiCodePageUnderTest();
   int ran = 0;
   for (const Case& c : cases) {
     if (code_page != c.code_page) continue;

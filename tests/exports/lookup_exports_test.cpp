@@ -1,7 +1,6 @@
 // The safety library and driver catalogue lookups, through the built library.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -94,12 +93,7 @@ TEST_F(SafetyLibraryExports, NonAsciiTextsThroughTheAnsiCodePage) {
       {"1252", "r\xE9seau", KIV_WTEXT("r\u00e9seau")},
       {"936", "\xCD\xF8\xC2\xE7", KIV_WTEXT("\u7f51\u7edc")},
   };
-#if defined(_WIN32)
-  const char* env = std::getenv("KIV_TEST_ANSI_CODE_PAGE");
-  const std::string code_page = env ? env : "1252";
-#else
-  const std::string code_page = "utf-8";
-#endif
+  const std::string code_page = kiv::test::AnsiCodePageUnderTest();
   int ran = 0;
   for (const Case& c : cases) {
     if (code_page != c.code_page) continue;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <cstdlib>
 #include <random>
 #include <fstream>
 
@@ -25,6 +26,15 @@ void WriteFile(const std::filesystem::path& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   ASSERT_TRUE(out.good()) << path;
+}
+
+std::string AnsiCodePageUnderTest() {
+#if defined(_WIN32)
+  const char* code_page = std::getenv("KIV_TEST_ANSI_CODE_PAGE");
+  return code_page ? code_page : "1252";
+#else
+  return "utf-8";
+#endif
 }
 
 std::string PatternBytes(std::size_t count) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "common/xml_search.h"
 #include "encoding/encoded_xml_file.h"
 #include "platform/platform.h"
 #include "platform/whole_file.h"
@@ -28,17 +29,6 @@ bool SkipSpaceAndSign(const char*& text) {
   return negative;
 }
 
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 // As TinyXML decides: a byte order mark, or a declaration whose encoding is
 // empty or UTF-8.
 bool ReadAsUtf8(std::string_view text, const TiXmlDocument& document) {
@@ -46,7 +36,8 @@ bool ReadAsUtf8(std::string_view text, const TiXmlDocument& document) {
   for (const TiXmlNode* node = document.FirstChild(); node != nullptr; node = node->NextSibling()) {
     if (const TiXmlDeclaration* declaration = node->ToDeclaration()) {
       const std::string_view encoding = declaration->Encoding();
-      return encoding.empty() || EqualsIgnoringAsciiCase(encoding, "UTF-8") || EqualsIgnoringAsciiCase(encoding, "UTF8");
+      return encoding.empty() || xml::EqualsIgnoringAsciiCase(encoding, "UTF-8") ||
+             xml::EqualsIgnoringAsciiCase(encoding, "UTF8");
     }
   }
   return false;

@@ -11,7 +11,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   static unsigned char chunk[64 * 1024];
   uLong crc = crc32(0L, Z_NULL, 0);
   int fd;

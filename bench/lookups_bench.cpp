@@ -31,13 +31,15 @@ std::string Hex32(unsigned n) {
 }
 
 std::string SafetyLibraryText() {
-  std::string xml = "<?xml version=\"1.0\" encoding=\"gb2312\" ?>\n<safetylibrary version=\"1\">\n<apkpermissions/>\n<apkmd5>\n";
+  std::string xml =
+      "<?xml version=\"1.0\" encoding=\"gb2312\" ?>\n<safetylibrary version=\"1\">\n<apkpermissions/>\n<apkmd5>\n";
   for (int i = 0; i < kPackages; ++i) {
     xml += "<e value=\"" + Hex32(static_cast<unsigned>(i)) + "\" rate=\"r" + std::to_string(i % 5) +
            "\" suggest=\"advice\"/>\n";
   }
-  xml += "</apkmd5>\n<safetylevel><l scoresMin=\"0\" scoresMax=\"100\" rate=\"x\" suggest=\"y\" starlevel=\"3\"/>"
-         "</safetylevel>\n</safetylibrary>\n";
+  xml +=
+      "</apkmd5>\n<safetylevel><l scoresMin=\"0\" scoresMax=\"100\" rate=\"x\" suggest=\"y\" starlevel=\"3\"/>"
+      "</safetylevel>\n</safetylibrary>\n";
   return kiv::encoding::PadForDataFile(xml);
 }
 
@@ -126,8 +128,8 @@ void ParseCatalogue(benchmark::State& state) {
 void PrintPair(const kiv::bench::RatioReporter& reporter, const char* lookup, const char* parse) {
   double mine = reporter.BestCpuSeconds(lookup), theirs = reporter.BestCpuSeconds(parse);
   if (mine <= 0 || theirs <= 0) return;
-  std::printf("%-34s %10.1f us CPU per call\n%-34s %10.1f us CPU\n  ratio lookup/parse: %.4f\n", lookup, mine * 1e6, parse,
-              theirs * 1e6, mine / theirs);
+  std::printf("%-34s %10.1f us CPU per call\n%-34s %10.1f us CPU\n  ratio lookup/parse: %.4f\n", lookup, mine * 1e6,
+              parse, theirs * 1e6, mine / theirs);
 }
 
 }  // namespace

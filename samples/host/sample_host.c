@@ -9,14 +9,14 @@
 
 #include "KivUtils.h"
 
-int wmain(int argc, wchar_t **argv) {
+int wmain(int argc, wchar_t** argv) {
   wchar_t self[MAX_PATH];
-  const wchar_t *file = argc > 1 ? argv[1] : self;
+  const wchar_t* file = argc > 1 ? argv[1] : self;
   wchar_t library[MAX_PATH] = L"";
   wchar_t digest[33];
   wchar_t random[9];
   HMODULE module = GetModuleHandleW(L"KivUtils.dll");
-  wchar_t *slash;
+  wchar_t* slash;
 
   GetModuleFileNameW(NULL, self, MAX_PATH);
   if (module != NULL) GetModuleFileNameW(module, library, MAX_PATH);

@@ -20,7 +20,7 @@ void StoreModuleDirectory(WStringView moduleFileName) {
   if (moduleFileName.size() >= kMaxPath) return;
   auto last = std::find_if(moduleFileName.rbegin(), moduleFileName.rend(), platform::IsModulePathSeparator);
   std::size_t length = last == moduleFileName.rend() ? moduleFileName.size()
-                                                      : static_cast<std::size_t>(moduleFileName.rend() - last) - 1;
+                                                     : static_cast<std::size_t>(moduleFileName.rend() - last) - 1;
   std::copy_n(moduleFileName.begin(), length, g_module_directory.begin());
 }
 

@@ -19,8 +19,7 @@ const KivPCSetingStatictic g_no_statistics{};
 
 extern "C" {
 
-KIV_API int KIV_CALL GetConfigStringValue(const KivWChar* section, const KivWChar* key, KivWChar* output,
-                                          int size) {
+KIV_API int KIV_CALL GetConfigStringValue(const KivWChar* section, const KivWChar* key, KivWChar* output, int size) {
   if (output == nullptr || size <= 0) return 0;
   return Guarded(0, [&] {
     const KivWChar* path = kiv::config::ConfigFilePath();
@@ -82,9 +81,8 @@ KIV_API int KIV_CALL LoadKivPCSeting(KivPCSeting* settings) {
 }
 
 KIV_API const KivPCSetingStatictic* KIV_CALL GetKivPCSetingStatictic(void) {
-  return Guarded(&g_no_statistics, [&] {
-    return kiv::config::ConfigFilePath() != nullptr ? &g_statistics : &g_no_statistics;
-  });
+  return Guarded(&g_no_statistics,
+                 [&] { return kiv::config::ConfigFilePath() != nullptr ? &g_statistics : &g_no_statistics; });
 }
 
 }  // extern "C"

@@ -41,8 +41,7 @@ const WChar* ConfigFilePath() {
   return path[0] == 0 ? nullptr : path.data();
 }
 
-bool ReadConfigString(const WChar* path, const WChar* section, const WChar* key, WChar* output,
-                      std::size_t size) {
+bool ReadConfigString(const WChar* path, const WChar* section, const WChar* key, WChar* output, std::size_t size) {
   platform::ReadProfileString(section, key, kReadFail, output, size, path);
   const WStringView got(output);
   if (got == WStringView(kReadFail)) return false;

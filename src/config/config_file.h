@@ -35,8 +35,7 @@ const WChar* ConfigFilePath();
 // Reads the value with "ReadFail" as the default into `output` (at most
 // size - 1 units and a terminator; `size` > 0). Returns whether a value
 // other than "ReadFail" was found, whatever the size of `output`.
-bool ReadConfigString(const WChar* path, const WChar* section, const WChar* key, WChar* output,
-                      std::size_t size);
+bool ReadConfigString(const WChar* path, const WChar* section, const WChar* key, WChar* output, std::size_t size);
 
 // The value as an integer, kMissingInt when it is missing.
 int ReadConfigInt(const WChar* path, const WChar* section, const WChar* key);

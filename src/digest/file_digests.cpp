@@ -32,9 +32,8 @@ std::uint32_t FileCrc32(const WChar* path) {
   auto file = platform::InputFile::Open(path, platform::Sharing::kReadersAndWriters);
   if (!file) return 0;
   uLong crc = crc32(0L, Z_NULL, 0);
-  ReadChunks(*file, [&](const unsigned char* bytes, std::size_t count) {
-    crc = crc32(crc, bytes, static_cast<uInt>(count));
-  });
+  ReadChunks(*file,
+             [&](const unsigned char* bytes, std::size_t count) { crc = crc32(crc, bytes, static_cast<uInt>(count)); });
   return static_cast<std::uint32_t>(crc);
 }
 

@@ -17,7 +17,7 @@ inline std::uint32_t RotateLeft(std::uint32_t x, int bits) { return (x << bits) 
 #define KIV_MD5_H(x, y, z) ((x) ^ (y) ^ (z))
 #define KIV_MD5_I(x, y, z) ((y) ^ ((x) | ~(z)))
 #define KIV_MD5_STEP(f, a, b, c, d, word, constant, shift) \
-  a += f(b, c, d) + (word) + (constant);                  \
+  a += f(b, c, d) + (word) + (constant);                   \
   a = RotateLeft(a, shift) + (b)
 
 }  // namespace

@@ -134,9 +134,7 @@ std::int32_t ReadCount(const TiXmlElement& list) {
   return text == nullptr ? 0 : ParseInt32(text);
 }
 
-void WriteCount(TiXmlElement& list, std::int32_t count) {
-  list.SetAttribute(kCountAttribute, std::to_string(count));
-}
+void WriteCount(TiXmlElement& list, std::int32_t count) { list.SetAttribute(kCountAttribute, std::to_string(count)); }
 
 // As "%d" scans: the digits wrap modulo 2^32.
 std::int32_t ParseInt32(const char* text) {

@@ -43,8 +43,7 @@ std::string Base64DecodeBytes(std::string_view text, std::size_t count) {
   };
   std::string out(3 * groups, '\0');
   for (std::size_t g = 0; g < groups; ++g) {
-    const std::uint32_t word =
-        value(4 * g) << 18 | value(4 * g + 1) << 12 | value(4 * g + 2) << 6 | value(4 * g + 3);
+    const std::uint32_t word = value(4 * g) << 18 | value(4 * g + 1) << 12 | value(4 * g + 2) << 6 | value(4 * g + 3);
     out[3 * g] = static_cast<char>(word >> 16);
     out[3 * g + 1] = static_cast<char>(word >> 8);
     out[3 * g + 2] = static_cast<char>(word);

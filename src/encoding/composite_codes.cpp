@@ -24,9 +24,7 @@ std::string DecodeEncodedText(std::string_view text) {
   return result;
 }
 
-std::string EncodeDataFileText(std::string_view documentText) {
-  return Base64EncodeBytes(NibbleEncode(documentText));
-}
+std::string EncodeDataFileText(std::string_view documentText) { return Base64EncodeBytes(NibbleEncode(documentText)); }
 
 std::string PadForDataFile(std::string_view documentText) {
   std::string padded(documentText);

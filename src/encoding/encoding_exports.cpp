@@ -36,9 +36,8 @@ KIV_API int KIV_CALL Base64Encode(const KivWChar* text, uint32_t count, KivWChar
 KIV_API int KIV_CALL Base64Decode(void) { return 0; }
 
 KIV_API KivXmlDocument* KIV_CALL OpenKivEncodeFile(const KivWChar* path) {
-  return Guarded(static_cast<KivXmlDocument*>(nullptr), [&] {
-    return reinterpret_cast<KivXmlDocument*>(kiv::encoding::LoadEncodedXmlFile(path).release());
-  });
+  return Guarded(static_cast<KivXmlDocument*>(nullptr),
+                 [&] { return reinterpret_cast<KivXmlDocument*>(kiv::encoding::LoadEncodedXmlFile(path).release()); });
 }
 
 KIV_API void KIV_CALL CloseKivEncodeFile(KivXmlDocument* document) {

@@ -17,9 +17,7 @@ constexpr std::size_t kMaxXmlNesting = 256;
 // (for text TinyXML rejects), never less.
 std::size_t XmlNestingDepth(std::string_view text, std::size_t stop_above = kMaxXmlNesting);
 
-inline bool XmlNestingWithinBound(std::string_view text) {
-  return XmlNestingDepth(text) <= kMaxXmlNesting;
-}
+inline bool XmlNestingWithinBound(std::string_view text) { return XmlNestingDepth(text) <= kMaxXmlNesting; }
 
 }  // namespace kiv::encoding
 

@@ -14,9 +14,8 @@ bool IsSpace(WChar unit) { return unit == ' ' || (unit >= 0x09 && unit <= 0x0D) 
 WChar Fold(WChar unit) { return unit >= 'a' && unit <= 'z' ? static_cast<WChar>(unit - 'a' + 'A') : unit; }
 
 bool SameName(WStringView a, WStringView b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](WChar x, WChar y) {
-           return Fold(x) == Fold(y);
-         });
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](WChar x, WChar y) { return Fold(x) == Fold(y); });
 }
 
 WString DecodeText(std::string_view bytes, TextEncoding& encoding) {
@@ -26,8 +25,8 @@ WString DecodeText(std::string_view bytes, TextEncoding& encoding) {
     WString text;
     text.reserve((bytes.size() - 2) / 2);
     for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
-      text.push_back(static_cast<WChar>(static_cast<unsigned char>(bytes[i]) |
-                                        (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+      text.push_back(
+          static_cast<WChar>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8)));
     }
     return text;
   }
@@ -289,10 +288,17 @@ std::uint32_t ParseInteger(WStringView text) {
   std::uint32_t base = 10;
   if (i + 1 < text.size() && text[i] == '0') {
     switch (text[i + 1]) {
-      case 'x': base = 16; break;
-      case 'o': base = 8; break;
-      case 'b': base = 2; break;
-      default: break;
+      case 'x':
+        base = 16;
+        break;
+      case 'o':
+        base = 8;
+        break;
+      case 'b':
+        base = 2;
+        break;
+      default:
+        break;
     }
     if (base != 10) i += 2;
   }

@@ -22,7 +22,7 @@ namespace kiv::platform {
 // when `buffer` is null or `size` is 0. An empty `path` reads as a missing
 // file.
 std::size_t ReadProfileString(const WChar* section, const WChar* key, const WChar* fallback, WChar* buffer,
-                             std::size_t size, const WChar* path);
+                              std::size_t size, const WChar* path);
 
 // The value read as an integer: leading white space, an optional sign, then
 // decimal digits up to the first other character, wrapping modulo 2^32. A

@@ -38,7 +38,7 @@ std::string NativePath(const WChar* path) {
 }  // namespace
 
 std::size_t ReadProfileString(const WChar* section, const WChar* key, const WChar* fallback, WChar* buffer,
-                             std::size_t size, const WChar* path) {
+                              std::size_t size, const WChar* path) {
   if (buffer == nullptr || size == 0) return 0;
   const ini::Document document = Load(path);
   if (section == nullptr) return document.ListSectionNames(buffer, size);
@@ -74,9 +74,7 @@ bool WriteProfileValue(const WChar* section, const WChar* key, const WChar* valu
   return ReplaceFileAtomically(path, document.Serialize());
 }
 
-bool RemoveFile(const WChar* path) {
-  return !IsNullOrEmpty(path) && std::remove(NativePath(path).c_str()) == 0;
-}
+bool RemoveFile(const WChar* path) { return !IsNullOrEmpty(path) && std::remove(NativePath(path).c_str()) == 0; }
 
 WString ExecutableFileName(std::size_t capacity) {
   char name[4096];

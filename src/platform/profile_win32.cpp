@@ -23,7 +23,7 @@ DWORD ClampSize(std::size_t size) { return size > 0x7FFFFFFFu ? 0x7FFFFFFFu : st
 }  // namespace
 
 std::size_t ReadProfileString(const WChar* section, const WChar* key, const WChar* fallback, WChar* buffer,
-                             std::size_t size, const WChar* path) {
+                              std::size_t size, const WChar* path) {
   if (buffer == nullptr || size == 0) return 0;
   if (IsNullOrEmpty(path)) return CopyFallback(fallback, buffer, size);
   return GetPrivateProfileStringW(section, key, fallback, buffer, ClampSize(size), path);

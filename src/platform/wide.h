@@ -14,9 +14,7 @@ using WString = std::basic_string<WChar>;
 using WStringView = std::basic_string_view<WChar>;
 
 // Length up to the terminator; a null text has length 0.
-inline std::size_t WideLength(const WChar* text) {
-  return text == nullptr ? 0 : std::char_traits<WChar>::length(text);
-}
+inline std::size_t WideLength(const WChar* text) { return text == nullptr ? 0 : std::char_traits<WChar>::length(text); }
 
 inline bool IsNullOrEmpty(const WChar* text) { return text == nullptr || text[0] == 0; }
 

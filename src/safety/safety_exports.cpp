@@ -7,9 +7,7 @@ using kiv::boundary::Guarded;
 
 namespace {
 
-const TiXmlDocument* AsDocument(const KivXmlDocument* handle) {
-  return reinterpret_cast<const TiXmlDocument*>(handle);
-}
+const TiXmlDocument* AsDocument(const KivXmlDocument* handle) { return reinterpret_cast<const TiXmlDocument*>(handle); }
 
 }  // namespace
 

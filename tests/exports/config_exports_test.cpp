@@ -75,11 +75,16 @@ TEST_F(ConfigExports, StringValues) {
     const char* text;
   };
   const StringCase cases[] = {
-      {"main", "NAME", 64, 1, "quoted"},   {"Main", "Word", 64, 1, "readfail"}, {"Main", "Marker", 64, 0, "ReadFail"},
-      {"Main", "Empty", 64, 1, ""},        {"Main", "Missing", 64, 0, "ReadFail"},
+      {"main", "NAME", 64, 1, "quoted"},
+      {"Main", "Word", 64, 1, "readfail"},
+      {"Main", "Marker", 64, 0, "ReadFail"},
+      {"Main", "Empty", 64, 1, ""},
+      {"Main", "Missing", 64, 0, "ReadFail"},
       {"Other", "Name", 64, 0, "ReadFail"},
       // Cut to the size, and a missing value stays missing in a small buffer.
-      {"Main", "Name", 4, 1, "quo"},       {"Main", "Missing", 4, 0, "Rea"},     {"Main", "Missing", 1, 0, ""},
+      {"Main", "Name", 4, 1, "quo"},
+      {"Main", "Missing", 4, 0, "Rea"},
+      {"Main", "Missing", 1, 0, ""},
   };
   for (const auto& c : cases) {
     KivWChar output[65];
@@ -106,8 +111,8 @@ TEST_F(ConfigExports, IntegerValues) {
     int32_t value;
   };
   const IntCase cases[] = {
-      {"Neg", 1, -5},       {"Space", 1, 7},         {"Mixed", 1, 12},        {"Text", 1, 0},
-      {"Marker", 0, -65533}, {"Empty", 0, -65533},   {"Missing", 0, -65533},
+      {"Neg", 1, -5},        {"Space", 1, 7},      {"Mixed", 1, 12},       {"Text", 1, 0},
+      {"Marker", 0, -65533}, {"Empty", 0, -65533}, {"Missing", 0, -65533},
   };
   for (const auto& c : cases) {
     int32_t value = 99;
@@ -204,9 +209,9 @@ TEST_F(ConfigExports, DefaultFileReplacesWhatTheHostWrote) {
 TEST_F(ConfigExports, LoadWithoutAFile) {
   KivPCSeting loaded = Defaults();
   EXPECT_EQ(LoadKivPCSeting(&loaded), -65533);
-  for (int32_t field : {loaded.ExitOption, loaded.DownloadTaskAutoLevel, loaded.MaxDownloadCount,
-                        loaded.DownloadCompleteAudio, loaded.InstallTaskAutoLevel, loaded.InstallSavePath,
-                        loaded.UpdataAutoLevel}) {
+  for (int32_t field :
+       {loaded.ExitOption, loaded.DownloadTaskAutoLevel, loaded.MaxDownloadCount, loaded.DownloadCompleteAudio,
+        loaded.InstallTaskAutoLevel, loaded.InstallSavePath, loaded.UpdataAutoLevel}) {
     EXPECT_EQ(field, -65533);
   }
   EXPECT_EQ(Narrow(loaded.SavePath), "ReadFail");

@@ -175,10 +175,12 @@ TEST_F(DownloadListFiles, NewHistoryFileLayoutAndStoredKeysStayAsWritten) {
     r.HostString = W("not stored");
   }
   ASSERT_EQ(Save(list), 1);
-  const std::string item = " Filesize=\"5000000000\" FilePath=\"p\" DownloadedTime=\"4000000000\" Crc32=\"c\" Url=\"u\" ImgUrl=\"\" />\n";
-  const std::string expected = "<?xml version=\"1.0\" encoding=\"gb2312\" ?>\n<KivInfo>\n    <DownloadHistoryList Count=\"3\">\n"
-                               "        <x" + item + "        <y" + item + "        <z" + item +
-                               "    </DownloadHistoryList>\n</KivInfo>\n";
+  const std::string item =
+      " Filesize=\"5000000000\" FilePath=\"p\" DownloadedTime=\"4000000000\" Crc32=\"c\" Url=\"u\" ImgUrl=\"\" />\n";
+  const std::string expected =
+      "<?xml version=\"1.0\" encoding=\"gb2312\" ?>\n<KivInfo>\n    <DownloadHistoryList Count=\"3\">\n"
+      "        <x" +
+      item + "        <y" + item + "        <z" + item + "    </DownloadHistoryList>\n</KivInfo>\n";
   EXPECT_EQ(Content(), expected);
 
   // A stored key is not refreshed, but the file is still written.
@@ -242,8 +244,10 @@ TEST_F(DownloadListFiles, ASecondSaveRefreshesOnlyTheStatistics) {
 }
 
 TEST_F(DownloadListFiles, AbsentAttributesLoadAsCreationValues) {
-  Write("<KivInfo><DownloadList Count='1'><bare/>text<!-- c --><some Url='u' FileSize='12' SustainedTime='-4'"
-        " MaxDownloadSpeed=' 2.5' MinDownloadSpeed='junk' StartTime='4294967295' FileSizeX='1'/></DownloadList></KivInfo>");
+  Write(
+      "<KivInfo><DownloadList Count='1'><bare/>text<!-- c --><some Url='u' FileSize='12' SustainedTime='-4'"
+      " MaxDownloadSpeed=' 2.5' MinDownloadSpeed='junk' StartTime='4294967295' "
+      "FileSizeX='1'/></DownloadList></KivInfo>");
   auto loaded = LoadDownloads();
   ASSERT_NE(loaded, nullptr);
   ASSERT_EQ(loaded->size(), 2u);
@@ -277,7 +281,7 @@ TEST_F(DownloadListFiles, AbsentAttributesLoadAsCreationValues) {
 // parses without any element.
 struct FileCase {
   const char* name;
-  const char* content;  // null: no file
+  const char* content;      // null: no file
   bool has_element_or_new;  // false: "no element", every call fails
 };
 
@@ -318,7 +322,10 @@ TEST_P(FileStates, FollowTheFailureTable) {
 
   for (int call = 0; call < 4; ++call) {
     reset();
-    const int result = call == 0 ? Save(downloads) : call == 1 ? Remove(downloads) : call == 2 ? Save(history) : Remove(history);
+    const int result = call == 0   ? Save(downloads)
+                       : call == 1 ? Remove(downloads)
+                       : call == 2 ? Save(history)
+                                   : Remove(history);
     if (!c.has_element_or_new) {
       EXPECT_EQ(result, 0) << call;
       EXPECT_EQ(Content(), original) << call;
@@ -331,7 +338,8 @@ TEST_P(FileStates, FollowTheFailureTable) {
     const std::string written = Content();
     EXPECT_EQ(written.rfind("<?xml version=\"1.0\" encoding=\"gb2312\" ?>\n<KivInfo>\n    <", 0), 0u) << written;
     EXPECT_NE(written.find(std::string("<") + list_name + " Count=\"" + (item.empty() ? "0" : "1") + "\""),
-              std::string::npos) << written;
+              std::string::npos)
+        << written;
     if (!item.empty()) {
       EXPECT_NE(written.find(item), std::string::npos) << written;
     }
@@ -344,15 +352,14 @@ TEST_P(FileStates, FollowTheFailureTable) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    DownloadLists, FileStates,
-    ::testing::Values(FileCase{"Missing", nullptr, true}, FileCase{"Empty", "", true},
-                      FileCase{"Unparsable", "<KivInfo><DownloadList>", true},
-                      FileCase{"NotXmlAtAll", "\x01\x02 garbage", true},
-                      FileCase{"DeclarationOnly", "<?xml version=\"1.0\" ?>", false},
-                      FileCase{"BareDeclarationStart", "<?xml ", false},
-                      FileCase{"CommentOnly", "<!-- nothing -->\r\n", false}),
-    [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(DownloadLists, FileStates,
+                         ::testing::Values(FileCase{"Missing", nullptr, true}, FileCase{"Empty", "", true},
+                                           FileCase{"Unparsable", "<KivInfo><DownloadList>", true},
+                                           FileCase{"NotXmlAtAll", "\x01\x02 garbage", true},
+                                           FileCase{"DeclarationOnly", "<?xml version=\"1.0\" ?>", false},
+                                           FileCase{"BareDeclarationStart", "<?xml ", false},
+                                           FileCase{"CommentOnly", "<!-- nothing -->\r\n", false}),
+                         [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DownloadListFiles, DeepNestingIsAnUnparsableFileNotACrash) {
   std::string deep = "<KivInfo><DownloadList>";
@@ -452,7 +459,8 @@ TEST_F(DownloadListFiles, AnotherRootHoldsTheList) {
   const std::string written = Content();
   EXPECT_EQ(written.find("KivInfo"), std::string::npos) << written;
   EXPECT_NE(written.find("<Settings a=\"1\">\n    <DownloadList Count=\"2\">\n        <old />\n        <fresh "),
-            std::string::npos) << written;
+            std::string::npos)
+      << written;
 }
 
 // Remove and save with few and with many records (many use the name index):
@@ -492,8 +500,8 @@ TEST_F(DownloadListFiles, RemoveTakesTheFirstElementOfEachName) {
 }
 
 TEST_F(DownloadListFiles, KeysThatCannotBeElementNamesRefuseTheWholeSave) {
-  const char* refused[] = {"", "1abc", "-a", ".a", ":a", "a b", "a\"b", "a'b", "a<b", "a>b", "a&b", "a/b",
-                           "a=b", "a\tb", "a\x01", "a\x7f", "a?b", "a;b", "a,b", "a(b)"};
+  const char* refused[] = {"",    "1abc", "-a",  ".a",   ":a",    "a b",   "a\"b", "a'b", "a<b", "a>b",
+                           "a&b", "a/b",  "a=b", "a\tb", "a\x01", "a\x7f", "a?b",  "a;b", "a,b", "a(b)"};
   const std::string original = "<KivInfo><DownloadList Count='0'/></KivInfo>";
   for (const char* key : refused) {
     SCOPED_TRACE(key);
@@ -523,7 +531,8 @@ TEST_F(DownloadListFiles, KeysThatCannotBeElementNamesRefuseTheWholeSave) {
   auto loaded = LoadDownloads();
   ASSERT_NE(loaded, nullptr);
   ASSERT_EQ(loaded->size(), std::size(accepted));
-  for (std::size_t i = 0; i < loaded->size(); ++i) EXPECT_EQ((*loaded)[i]->FileInfo.Key, (*good.get())[i]->FileInfo.Key);
+  for (std::size_t i = 0; i < loaded->size(); ++i)
+    EXPECT_EQ((*loaded)[i]->FileInfo.Key, (*good.get())[i]->FileInfo.Key);
 }
 
 TEST_F(DownloadListFiles, AFailedWriteReturnsZeroAndLeavesEverythingAsItWas) {

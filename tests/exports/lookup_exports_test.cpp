@@ -130,11 +130,13 @@ TEST_F(DriverCatalogueExports, LoadsTheCatalogueBesideTheLibraryOnEveryCall) {
   info.record.productId = 0x4ee2;
   EXPECT_EQ(GetKivDriverXmlInfo(&info.record), 0);  // no catalogue yet
 
-  Write(DataFile(
-      "<divurur version='1.0'><phonelist><vendor id='18d1'><product id='4ee2'><debug module='true'/>"
-      "<identify type='productstring'/><modulelist><module><win732driver>w7.inf</win732driver>"
-      "<win764driver>" + std::string(2000, 'z') + "</win764driver></module></modulelist></product></vendor>"
-      "</phonelist></divurur>"));
+  Write(
+      DataFile("<divurur version='1.0'><phonelist><vendor id='18d1'><product id='4ee2'><debug module='true'/>"
+               "<identify type='productstring'/><modulelist><module><win732driver>w7.inf</win732driver>"
+               "<win764driver>" +
+               std::string(2000, 'z') +
+               "</win764driver></module></modulelist></product></vendor>"
+               "</phonelist></divurur>"));
   EXPECT_EQ(GetKivDriverXmlInfo(&info.record), 1);
   EXPECT_EQ(info.record.debugModule, 1);
   EXPECT_EQ(info.record.identifyType, 2);

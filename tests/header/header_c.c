@@ -1,7 +1,7 @@
 /* The public header as a C host sees it. */
 #include "KivUtils.h"
 
-typedef KivWChar *(KIV_CALL *FileDigestFunction)(const KivWChar *, KivWChar *);
+typedef KivWChar*(KIV_CALL* FileDigestFunction)(const KivWChar*, KivWChar*);
 
 int header_is_usable(void);
 

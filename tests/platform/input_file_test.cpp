@@ -1,10 +1,9 @@
-#include "platform/platform.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <string>
 
+#include "platform/platform.h"
 #include "support/test_files.h"
 
 namespace kiv::platform {

@@ -27,12 +27,12 @@ struct ProfileCase {
   Call call;
   const char* section;
   const char* key;
-  const char* value;        // written (kWrite); null removes
-  std::size_t size;         // output units (kGetString)
-  const char* text;         // expected output (kGetString); a list shows
-                            // each terminator as '|'
-  long long number;         // expected result: length, integer or 0/1
-  const char* after;        // expected file; null: as before
+  const char* value;  // written (kWrite); null removes
+  std::size_t size;   // output units (kGetString)
+  const char* text;   // expected output (kGetString); a list shows
+                      // each terminator as '|'
+  long long number;   // expected result: length, integer or 0/1
+  const char* after;  // expected file; null: as before
 };
 
 constexpr const char* kSame = nullptr;

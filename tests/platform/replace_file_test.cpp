@@ -47,9 +47,9 @@ TEST_F(ReplaceFileTest, FailuresLeaveEverythingAsItWas) {
   fs::permissions(dir_ / "locked.xml", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
 
-  EXPECT_FALSE(Replace(dir_ / "sub", "new"));                  // a directory
+  EXPECT_FALSE(Replace(dir_ / "sub", "new"));                   // a directory
   EXPECT_FALSE(Replace(dir_ / "missing" / "list.xml", "new"));  // no such directory
-  EXPECT_FALSE(Replace(dir_ / "locked.xml", "new"));           // read-only, even to root
+  EXPECT_FALSE(Replace(dir_ / "locked.xml", "new"));            // read-only, even to root
   EXPECT_FALSE(ReplaceFileAtomically(nullptr, "new"));
 
   EXPECT_TRUE(fs::is_directory(dir_ / "sub"));

@@ -3,8 +3,8 @@
 #include <atomic>
 #include <cctype>
 #include <cstdlib>
-#include <random>
 #include <fstream>
+#include <random>
 
 namespace kiv::test {
 

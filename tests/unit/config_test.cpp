@@ -153,7 +153,8 @@ TEST(SettingsCounters, EachChangeRaisesItsCounter) {
   for (const auto& c : cases) {
     KivPCSetingStatictic counters{};
     CountChanges(base, c.after, counters);
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(Counters(counters)[i], i == c.counter ? 1 : 0) << c.name << ", counter " << i;
+    for (int i = 0; i < 16; ++i)
+      EXPECT_EQ(Counters(counters)[i], i == c.counter ? 1 : 0) << c.name << ", counter " << i;
   }
   // From 2 back to 1 counts level 1.
   KivPCSetingStatictic counters{};
@@ -183,9 +184,9 @@ TEST_F(SettingsFile, DefaultsReplaceTheWholeFile) {
 TEST_F(SettingsFile, NoFileLoadsTheMarkers) {
   KivPCSeting loaded = Settings(9, 9, "old", 9, 9, 9, 9, 9);
   EXPECT_EQ(LoadSettings(path(), loaded), kMissingInt);
-  for (int32_t field : {loaded.ExitOption, loaded.DownloadTaskAutoLevel, loaded.MaxDownloadCount,
-                        loaded.DownloadCompleteAudio, loaded.InstallTaskAutoLevel, loaded.InstallSavePath,
-                        loaded.UpdataAutoLevel}) {
+  for (int32_t field :
+       {loaded.ExitOption, loaded.DownloadTaskAutoLevel, loaded.MaxDownloadCount, loaded.DownloadCompleteAudio,
+        loaded.InstallTaskAutoLevel, loaded.InstallSavePath, loaded.UpdataAutoLevel}) {
     EXPECT_EQ(field, kMissingInt);
   }
   EXPECT_EQ(test::Narrow(loaded.SavePath), "ReadFail");

@@ -19,8 +19,9 @@ namespace {
 // The rule is TinyXML's own: every name is checked by writing it and
 // parsing it back.
 TEST(ElementName, AcceptsExactlyWhatParsesBackToTheSameName) {
-  std::vector<std::string> names = {"", "a", "_", "A9", "a-b.c:d", "1a", "-a", ".a", ":a", "a b", "\xe4\xb8\xad",
-                                    "a\xff", "\x80", "a\x7f", "a/b", "a>b"};
+  std::vector<std::string> names = {"",     "a",     "_",   "A9",  "a-b.c:d",      "1a",
+                                    "-a",   ".a",    ":a",  "a b", "\xe4\xb8\xad", "a\xff",
+                                    "\x80", "a\x7f", "a/b", "a>b"};
   for (int c = 1; c < 256; ++c) {
     names.push_back(std::string(1, static_cast<char>(c)));
     names.push_back("x" + std::string(1, static_cast<char>(c)) + "y");
@@ -73,14 +74,21 @@ TEST(ListNumbers, ReadAsTheCRuntimeReadsThem) {
 }
 
 TEST(ListNumbers, SpeedsAreTwoDecimalsAndReadBackNarrowed) {
-  const std::pair<float, const char*> written[] = {
-      {1.5f, "1.50"}, {3.0f, "3.00"}, {0.0f, "0.00"}, {-2.5f, "-2.50"}, {2.675f, "2.67"}, {1234567.0f, "1234567.00"},
-      {FLT_MAX, "340282346638528859811704183484516925440.00"}};
+  const std::pair<float, const char*> written[] = {{1.5f, "1.50"},
+                                                   {3.0f, "3.00"},
+                                                   {0.0f, "0.00"},
+                                                   {-2.5f, "-2.50"},
+                                                   {2.675f, "2.67"},
+                                                   {1234567.0f, "1234567.00"},
+                                                   {FLT_MAX, "340282346638528859811704183484516925440.00"}};
   for (const auto& [value, text] : written) EXPECT_EQ(FormatSpeed(value), text);
 
   const std::pair<const char*, float> read[] = {
-      {"1.50", 1.5f}, {" +2.5", 2.5f}, {"-3", -3.0f}, {"1e3", 1000.0f}, {"7.5kb", 7.5f}, {"junk", 0.0f}, {"", 0.0f},
-      {"340282346638528859811704183484516925440.00", FLT_MAX}, {"1e39", INFINITY}, {"-1e400", -INFINITY},
+      {"1.50", 1.5f},     {" +2.5", 2.5f},
+      {"-3", -3.0f},      {"1e3", 1000.0f},
+      {"7.5kb", 7.5f},    {"junk", 0.0f},
+      {"", 0.0f},         {"340282346638528859811704183484516925440.00", FLT_MAX},
+      {"1e39", INFINITY}, {"-1e400", -INFINITY},
       {"1e-400", 0.0f}};
   for (const auto& [text, value] : read) EXPECT_EQ(ParseFloat(text), value) << text;
   EXPECT_TRUE(std::isnan(ParseFloat("nan")));

@@ -89,22 +89,23 @@ TEST(DriverLookup, PathElementsMustStandWhereExpected) {
       {Catalogue("<x/><vendor id='0001'>" + product + "</vendor>"), 0, 0x5A5A5A5A, 0x5A5A5A5A},
       {Catalogue("<vendor id='0001'><x/>" + product + "</vendor>"), 0, 0x5A5A5A5A, 0x5A5A5A5A},
       // "identify" must follow "debug" directly; a comment or text between does not count.
-      {Catalogue("<vendor id='0001'>" + Product("0002", "<debug module='x'/><x/><identify type='t'/>") +
-                 "</vendor>"),
+      {Catalogue("<vendor id='0001'>" + Product("0002", "<debug module='x'/><x/><identify type='t'/>") + "</vendor>"),
        0, 0, 0x5A5A5A5A},
       {Catalogue("<vendor id='0001'>" +
-                 Product("0002", "<debug module='true'/><!-- c -->text<identify type='t'/><modulelist><module/>"
-                                 "</modulelist>") +
+                 Product("0002",
+                         "<debug module='true'/><!-- c -->text<identify type='t'/><modulelist><module/>"
+                         "</modulelist>") +
                  "</vendor>"),
        1, 1, 1},
       // "module" taken from a later sibling of "debug"; none at all fails.
       {Catalogue("<vendor id='0001'>" +
-                 Product("0002", "<debug/><identify module='true' type='productstring'/><modulelist><module/>"
-                                 "</modulelist>") +
+                 Product("0002",
+                         "<debug/><identify module='true' type='productstring'/><modulelist><module/>"
+                         "</modulelist>") +
                  "</vendor>"),
        1, 1, 2},
-      {Catalogue("<vendor id='0001'>" + Product("0002", "<debug/><identify type='t'/>") + "</vendor>"), 0,
-       0x5A5A5A5A, 0x5A5A5A5A},
+      {Catalogue("<vendor id='0001'>" + Product("0002", "<debug/><identify type='t'/>") + "</vendor>"), 0, 0x5A5A5A5A,
+       0x5A5A5A5A},
       // Written fields stay written when a later step fails.
       {Catalogue("<vendor id='0001'>" + Product("0002", "<debug module='true'/><identify type='x'/><list/>") +
                  "</vendor>"),

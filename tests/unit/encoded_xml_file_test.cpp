@@ -27,11 +27,11 @@ TEST(XmlNesting, CountsWhatTinyXmlWouldNest) {
       {"<?xml version=\"1.0\" encoding=\"gb2312\" ?><a><b x='1'/><c>t</c></a>", 2},
       {"<a><b/><b/><b/><b/></a>", 1},
       {"<a><!-- <b><b><b> --><![CDATA[<c><c>]]><!DOCTYPE <d>></a>", 1},
-      {"<a x='>' y=\"/>\"><b>", 2},     // quoted values hide markup
-      {"<a x'><b><c>", 3},              // a quote that is no value does not
-      {"<a x=1/b><c><d>", 0},           // TinyXML stops at a stray '/'
-      {"<1><2><3>", 0},                 // not elements
-      {"<\xC3\xA9><\xC3\xA9>", 2},      // non-ASCII names are letters to TinyXML
+      {"<a x='>' y=\"/>\"><b>", 2},  // quoted values hide markup
+      {"<a x'><b><c>", 3},           // a quote that is no value does not
+      {"<a x=1/b><c><d>", 0},        // TinyXML stops at a stray '/'
+      {"<1><2><3>", 0},              // not elements
+      {"<\xC3\xA9><\xC3\xA9>", 2},   // non-ASCII names are letters to TinyXML
       {"</x></x><a><a>", 2},
   };
   for (const auto& c : cases) EXPECT_EQ(XmlNestingDepth(c.text), c.depth) << c.text;

@@ -28,8 +28,8 @@ TEST(RandomGenerator, MatchesTheWindowsRuntimeSequence) {
 
 TEST(RandString, FillsFromTheLastLetterBackwards) {
   // Draws 41, 18467, 6334, 26500 land on units 3, 2, 1, 0.
-  EXPECT_EQ(Letters(4, 1), std::string() + char('a' + 26500 % 26) + char('a' + 6334 % 26) +
-                               char('a' + 18467 % 26) + char('a' + 41 % 26));
+  EXPECT_EQ(Letters(4, 1), std::string() + char('a' + 26500 % 26) + char('a' + 6334 % 26) + char('a' + 18467 % 26) +
+                               char('a' + 41 % 26));
 }
 
 TEST(RandString, SameSeedSameStringAndAThousandSeedsMostlyDiffer) {

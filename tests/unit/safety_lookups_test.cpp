@@ -49,9 +49,9 @@ TEST(PermissionLookup, FindsItemsAndFallsBackToSiblings) {
   auto document = Document(kLibrary);
   const PermissionCase cases[] = {
       {"android.permission.INTERNET", 1, "net", 5, "ok"},
-      {"ANDROID.permission.internet", 1, "net", 5, "ok"},     // keys ignore ASCII case
-      {"android.permission.CAMERA", 1, "sms", -7, "keep"},    // cnname from a later item; empty suggest kept
-      {"android.permission.EMPTY", 0, "keep", 99, "keep"},    // empty values leave the fields alone
+      {"ANDROID.permission.internet", 1, "net", 5, "ok"},   // keys ignore ASCII case
+      {"android.permission.CAMERA", 1, "sms", -7, "keep"},  // cnname from a later item; empty suggest kept
+      {"android.permission.EMPTY", 0, "keep", 99, "keep"},  // empty values leave the fields alone
       {"android.permission.NONE", 0, "keep", 99, "keep"},
   };
   for (const auto& c : cases) {
@@ -112,7 +112,7 @@ TEST(RateLookup, PackagesFirstThenLevels) {
   auto document = Document(kLibrary);
   const RateCase cases[] = {
       {"900150983CD24FB0D6963F7D28E17F72", 10, 1, "safe", "install", -1},  // starlevel untouched
-      {"aaaa", 10, 1, "", "", -1},                                        // empty values empty the fields
+      {"aaaa", 10, 1, "", "", -1},                                         // empty values empty the fields
       {"", 0, 1, "low", "careful", 1},
       {"", 59, 1, "low", "careful", 1},
       {"", 60, 1, "mid", "fine", 3},  // scoresMax before scoresMin: judged with the carried minimum 0
@@ -170,10 +170,11 @@ TEST(RateLookup, LevelsWithoutMinimumInheritThePreviousOne) {
 
 TEST(LookupFields, LongValuesAreCutAtTheFieldAndNotOneUnitPast) {
   const std::string long_text(5000, 'x');
-  auto document = Document("<safetylibrary version='1'><apkpermissions><permissions enname='a' cnname='" +
-                           long_text + "' suggest='" + long_text + "'/></apkpermissions>"
-                           "<apkmd5><e value='m' rate='" + long_text + "' suggest='" + long_text +
-                           "'/></apkmd5><safetylevel/></safetylibrary>");
+  auto document = Document("<safetylibrary version='1'><apkpermissions><permissions enname='a' cnname='" + long_text +
+                           "' suggest='" + long_text +
+                           "'/></apkpermissions>"
+                           "<apkmd5><e value='m' rate='" +
+                           long_text + "' suggest='" + long_text + "'/></apkmd5><safetylevel/></safetylibrary>");
   struct {
     PermissionInfo record;
     KivWChar canary[4];

@@ -39,8 +39,12 @@ TEST(Base64, EncodesGroupsWithPadding) {
   const struct {
     const char* bytes;
     const char* text;
-  } cases[] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},
-               {"foo", "Zm9v"},  {"foob", "Zm9vYg=="},  {"\xFF\xFE\xFD", "//79"},
+  } cases[] = {{"", ""},
+               {"f", "Zg=="},
+               {"fo", "Zm8="},
+               {"foo", "Zm9v"},
+               {"foob", "Zm9vYg=="},
+               {"\xFF\xFE\xFD", "//79"},
                {"\xFB\xEF", "++8="}};
   for (const auto& c : cases) EXPECT_EQ(Base64EncodeBytes(c.bytes), c.text) << c.bytes;
 }
@@ -57,14 +61,13 @@ TEST(Base64, LenientDecoderCountsGroupsAndNeverRejects) {
       {"QQ==", 4, std::string("A\0\0", 3)},  // padding is not subtracted
       {"Zm9v", 4, "foo"},
       {"Zm9vYm", 7, std::string("foob`\0", 6)},  // past the text: the terminator
-      {"Zm9vYmF", 7, "fooba@"},                // the 8th character is the terminator
-      {"Zm9vYmFy", 6, "foo"},                      // count 6: one group
-      {"Z!9v", 4, "d\x0fo"},                  // not in the alphabet: 0
+      {"Zm9vYmF", 7, "fooba@"},                  // the 8th character is the terminator
+      {"Zm9vYmFy", 6, "foo"},                    // count 6: one group
+      {"Z!9v", 4, "d\x0fo"},                     // not in the alphabet: 0
       {"====", 4, std::string(3, '\0')},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(Base64DecodeBytes(std::string_view(c.text).substr(0, std::min(c.count, c.text.size())), c.count),
-              c.bytes)
+    EXPECT_EQ(Base64DecodeBytes(std::string_view(c.text).substr(0, std::min(c.count, c.text.size())), c.count), c.bytes)
         << c.text << " count " << c.count;
   }
 }

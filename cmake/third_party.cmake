@@ -38,3 +38,23 @@ else()
   target_link_libraries(kiv_tinyxml INTERFACE ${TINYXML_LIBRARY})
   target_compile_definitions(kiv_tinyxml INTERFACE TIXML_USE_STL)
 endif()
+
+# jsoncpp: for Windows (and the fuzz targets) from the Debian source package,
+# natively Debian's libjsoncpp-dev. Either way the header is <json/json.h>.
+if(WIN32 OR KIV_FUZZ)
+  file(GLOB jsoncpp_dir LIST_DIRECTORIES true ${KIV_THIRD_PARTY_SOURCES}/libjsoncpp-*)
+  if(NOT EXISTS "${jsoncpp_dir}/src/lib_json/json_value.cpp")
+    message(FATAL_ERROR "jsoncpp sources missing under ${KIV_THIRD_PARTY_SOURCES}: run scripts/setup")
+  endif()
+  kiv_third_party_library(kiv_jsoncpp
+    ${jsoncpp_dir}/src/lib_json/json_reader.cpp ${jsoncpp_dir}/src/lib_json/json_value.cpp
+    ${jsoncpp_dir}/src/lib_json/json_writer.cpp)
+  target_include_directories(kiv_jsoncpp SYSTEM PUBLIC ${jsoncpp_dir}/include)
+  target_include_directories(kiv_jsoncpp PRIVATE ${jsoncpp_dir}/src/lib_json)
+else()
+  find_path(JSONCPP_INCLUDE_DIR json/json.h PATH_SUFFIXES jsoncpp REQUIRED)
+  find_library(JSONCPP_LIBRARY jsoncpp REQUIRED)
+  add_library(kiv_jsoncpp INTERFACE)
+  target_include_directories(kiv_jsoncpp SYSTEM INTERFACE ${JSONCPP_INCLUDE_DIR})
+  target_link_libraries(kiv_jsoncpp INTERFACE ${JSONCPP_LIBRARY})
+endif()

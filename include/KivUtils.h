@@ -435,6 +435,55 @@ KIV_API uint32_t KIV_CALL KivEncrypt(const KivWChar *text, uint32_t len, unsigne
  */
 KIV_API int KIV_CALL KivDecrypt(const unsigned char *data, uint32_t len, KivWChar *out);
 
+/* ---- Installer usage record ------------------------------------------ */
+
+/*
+ * How the host's installer window was used: ten counters the library only
+ * reads and gives no meaning beyond their names (units of the time fields
+ * are the host's). Owned by the host; 40 bytes without gaps on every build.
+ */
+typedef struct KivInstallerUiRecord {
+  int32_t clickcount_detail;
+  int32_t clickcount_phoneorsd;
+  int32_t clickcount_delete;
+  int32_t clickcount_choosechange;
+  int32_t clickcount_popuplist;
+  int32_t clickcount_install;
+  int32_t clickcount_uninstall;
+  int32_t installcount_once;
+  int32_t installtime_once;
+  int32_t runtime_once;
+} KivInstallerUiRecord;
+
+typedef char KivInstallerUiRecordSizeCheck[sizeof(KivInstallerUiRecord) == 40 ? 1 : -1];
+typedef char KivInstallerUiRecordRuntimeCheck[offsetof(KivInstallerUiRecord, runtime_once) == 36 ? 1 : -1];
+
+/*
+ * Builds the usage record's query-string text: "KIVVER=1000&UIRECORDINFO="
+ * followed by a JSON object made opaque and URL-safe (nibble text, then
+ * Base64, then URL encoding with "%XX" escapes for '+', '/' and '='), all
+ * plain ASCII. The object, as jsoncpp's styled writer writes it, has eleven
+ * members in ascending order of their names, one a line indented by three
+ * spaces: each counter of `*record` under its field's name as a JSON integer
+ * (negative values stay negative) and "hostid", the JSON string of `hostId`
+ * in the calling thread's ANSI code page cut to at most 32 bytes, never
+ * inside a character. The text goes into a new zero-terminated buffer from
+ * the library's heap, whose address is stored in `*info`; the host owns it
+ * and frees it with ReleaseKivInstallerUiRecordInfo only. Returns the text's
+ * length in bytes, terminator not counted. Returns 0, allocates nothing and
+ * leaves `*info` untouched when `hostId` is null or empty, `info` is null or
+ * the buffer cannot be allocated. `record` is not checked: it must point to
+ * a valid record.
+ */
+KIV_API int KIV_CALL BuildKivInstallerUiRecordInfo(const KivInstallerUiRecord *record, const KivWChar *hostId,
+                                                   char **info);
+
+/*
+ * Frees a buffer that BuildKivInstallerUiRecordInfo returned. Null does
+ * nothing.
+ */
+KIV_API void KIV_CALL ReleaseKivInstallerUiRecordInfo(char *info);
+
 #ifdef __cplusplus
 }
 #endif

@@ -484,6 +484,28 @@ KIV_API int KIV_CALL BuildKivInstallerUiRecordInfo(const KivInstallerUiRecord *r
  */
 KIV_API void KIV_CALL ReleaseKivInstallerUiRecordInfo(char *info);
 
+/* ---- Log file --------------------------------------------------------- */
+
+/*
+ * Appends one line to "KivLogcat.txt" in the library's own directory: the
+ * local time of day as HH:MM:SS (24-hour clock), " - ", the message and a
+ * line end (CR LF on Windows, LF elsewhere; every line feed of the message
+ * is written so too). The message is `format` with its arguments, formatted
+ * as the Windows C runtime's wide printf does: "%s" takes a KivWChar string,
+ * "%hs" an 8-bit one, "%c" a KivWChar, "%d" an int, "%ld" a long, and the
+ * flags, widths and precisions of printf; a format without conversions is
+ * the message as it stands. A message longer than 40959 units is cut there.
+ * The file holds 8-bit text in the ANSI code page (UTF-8 outside Windows): a
+ * character without an 8-bit form is written as the code page's default
+ * character. The file is created when missing, opened for this call only,
+ * shared with other readers and writers, and earlier lines are never
+ * changed. Returns 0 when the line was written, and also, writing nothing
+ * and creating nothing, when `format` is null or the file cannot be opened
+ * (directory missing or not writable, file read-only or locked); returns
+ * EOF (-1) when the file opened but the line could not be written out.
+ */
+KIV_API int KIV_CALL KivLogcat(const KivWChar *format, ...);
+
 #ifdef __cplusplus
 }
 #endif

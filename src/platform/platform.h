@@ -4,6 +4,7 @@
 #ifndef KIV_PLATFORM_PLATFORM_H
 #define KIV_PLATFORM_PLATFORM_H
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -65,6 +66,32 @@ WString AnsiToWide(std::string_view text, CodePage page);
 
 // Milliseconds field (0 to 999) of the current UTC time.
 unsigned SystemTimeMilliseconds();
+
+// The local time of day, 24-hour clock.
+struct TimeOfDay {
+  unsigned hour;
+  unsigned minute;
+  unsigned second;
+};
+TimeOfDay LocalTimeOfDay();
+
+// Formats a UTF-16 printf-style format with the Windows C runtime's meanings
+// ("%s" a UTF-16 string, "%hs" an 8-bit one, "%d" an int...) into at most
+// `capacity` units: a longer text is cut. Windows uses the runtime itself,
+// POSIX its own formatter of the common conversions (wide_format.h).
+WString FormatWide(const WChar* format, std::va_list args, std::size_t capacity);
+
+// Appends bytes to a file, created when missing, opened for this call only
+// and shared with other readers and writers.
+enum class AppendResult {
+  kWritten,     // every byte handed to the system, the file closed
+  kNotOpened,   // nothing written: missing directory, no permission, locked
+  kNotWritten,  // opened, but writing or closing failed
+};
+AppendResult AppendToFile(const WChar* path, std::string_view bytes);
+
+// How text files end their lines: CR LF on Windows, LF on POSIX.
+std::string_view TextLineEnd();
 
 // The separators of a module file name: on Windows only '\', as the loader
 // reports it; on POSIX both '/' and '\'.

@@ -12,6 +12,7 @@
 
 #include "platform/platform.h"
 #include "platform/utf8.h"
+#include "platform/wide_format.h"
 
 namespace kiv::platform {
 
@@ -137,6 +138,44 @@ unsigned SystemTimeMilliseconds() {
   ::clock_gettime(CLOCK_REALTIME, &now);
   return static_cast<unsigned>(now.tv_nsec / 1000000);
 }
+
+TimeOfDay LocalTimeOfDay() {
+  const time_t now = ::time(nullptr);
+  tm local{};
+  if (::localtime_r(&now, &local) == nullptr) return TimeOfDay{0, 0, 0};
+  return TimeOfDay{static_cast<unsigned>(local.tm_hour), static_cast<unsigned>(local.tm_min),
+                   static_cast<unsigned>(local.tm_sec)};
+}
+
+WString FormatWide(const WChar* format, std::va_list args, std::size_t capacity) {
+  return FormatUtf16(format, args, capacity);
+}
+
+AppendResult AppendToFile(const WChar* path, std::string_view bytes) {
+  if (IsNullOrEmpty(path)) return AppendResult::kNotOpened;
+  const std::string target = NativePath(path);
+  struct stat info;
+  // No write permission stands for the read-only attribute.
+  if (::stat(target.c_str(), &info) == 0 && (S_ISDIR(info.st_mode) || (info.st_mode & S_IWUSR) == 0)) {
+    return AppendResult::kNotOpened;
+  }
+  int fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return AppendResult::kNotOpened;
+  bool written = true;
+  while (!bytes.empty()) {
+    ssize_t count = ::write(fd, bytes.data(), bytes.size());
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) {
+      written = false;
+      break;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(count));
+  }
+  const bool closed = ::close(fd) == 0;
+  return written && closed ? AppendResult::kWritten : AppendResult::kNotWritten;
+}
+
+std::string_view TextLineEnd() { return "\n"; }
 
 bool IsModulePathSeparator(WChar unit) { return unit == u'/' || unit == u'\\'; }
 

@@ -1,6 +1,8 @@
 // Windows implementation of the platform layer.
 #include <windows.h>
 
+#include <cstdio>
+#include <cwchar>
 #include <string>
 
 #include "platform/platform.h"
@@ -139,6 +141,53 @@ unsigned SystemTimeMilliseconds() {
   GetSystemTime(&now);
   return now.wMilliseconds;
 }
+
+TimeOfDay LocalTimeOfDay() {
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  return TimeOfDay{now.wHour, now.wMinute, now.wSecond};
+}
+
+WString FormatWide(const WChar* format, std::va_list args, std::size_t capacity) {
+  if (format == nullptr) return WString();
+  // The runtime's own _vsnwprintf keeps Microsoft's meanings whatever mingw's
+  // C99 stdio switch says. It leaves a cut text unterminated.
+  std::wstring buffer(capacity + 1, L'\0');
+  std::va_list copy;
+  va_copy(copy, args);
+  _vsnwprintf(buffer.data(), capacity, format, copy);
+  va_end(copy);
+  buffer[capacity] = L'\0';
+  buffer.resize(wcslen(buffer.c_str()));
+  return buffer;
+}
+
+AppendResult AppendToFile(const WChar* path, std::string_view bytes) {
+  if (IsNullOrEmpty(path)) return AppendResult::kNotOpened;
+  // The attribute is checked here because Wine running as root ignores it.
+  const DWORD attributes = GetFileAttributesW(path);
+  if (attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+    return AppendResult::kNotOpened;
+  }
+  HANDLE file = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return AppendResult::kNotOpened;
+  bool written = true;
+  while (!bytes.empty()) {
+    DWORD chunk = bytes.size() > 0x40000000u ? 0x40000000u : static_cast<DWORD>(bytes.size());
+    DWORD count = 0;
+    if (!WriteFile(file, bytes.data(), chunk, &count, nullptr) || count == 0) {
+      written = false;
+      break;
+    }
+    bytes.remove_prefix(count);
+  }
+  const bool closed = CloseHandle(file) != 0;
+  return written && closed ? AppendResult::kWritten : AppendResult::kNotWritten;
+}
+
+std::string_view TextLineEnd() { return "\r\n"; }
 
 bool IsModulePathSeparator(WChar unit) { return unit == L'\\'; }
 

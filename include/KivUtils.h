@@ -471,9 +471,8 @@ typedef char KivInstallerUiRecordRuntimeCheck[offsetof(KivInstallerUiRecord, run
  * the library's heap, whose address is stored in `*info`; the host owns it
  * and frees it with ReleaseKivInstallerUiRecordInfo only. Returns the text's
  * length in bytes, terminator not counted. Returns 0, allocates nothing and
- * leaves `*info` untouched when `hostId` is null or empty, `info` is null or
- * the buffer cannot be allocated. `record` is not checked: it must point to
- * a valid record.
+ * leaves `*info` untouched when `record` or `info` is null, `hostId` is null
+ * or empty, or the buffer cannot be allocated.
  */
 KIV_API int KIV_CALL BuildKivInstallerUiRecordInfo(const KivInstallerUiRecord *record, const KivWChar *hostId,
                                                    char **info);

@@ -11,7 +11,7 @@ extern "C" {
 
 KIV_API int KIV_CALL BuildKivInstallerUiRecordInfo(const KivInstallerUiRecord* record, const KivWChar* hostId,
                                                    char** info) {
-  if (kiv::IsNullOrEmpty(hostId) || info == nullptr) return 0;
+  if (record == nullptr || kiv::IsNullOrEmpty(hostId) || info == nullptr) return 0;
   return Guarded(0, [&] {
     const std::string text = kiv::usage::UsageRecordText(*record, kiv::WStringView(hostId));
     if (text.empty()) return 0;

@@ -105,6 +105,7 @@ TEST(UsageRecordExports, MissingArgumentsBuildNothing) {
   char* info = &untouched;
   EXPECT_EQ(BuildKivInstallerUiRecordInfo(&record, nullptr, &info), 0);
   EXPECT_EQ(BuildKivInstallerUiRecordInfo(&record, empty.c_str(), &info), 0);
+  EXPECT_EQ(BuildKivInstallerUiRecordInfo(nullptr, id.c_str(), &info), 0);
   EXPECT_EQ(info, &untouched);
   EXPECT_EQ(BuildKivInstallerUiRecordInfo(&record, id.c_str(), nullptr), 0);
   ReleaseKivInstallerUiRecordInfo(nullptr);

@@ -5,37 +5,17 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "KivUtils.h"
-#include "encoding/base64.h"
-#include "encoding/nibble_text.h"
+#include "encoding/composite_codes.h"
 #include "usage/usage_record.h"
 
 namespace {
 
 void Check(bool condition) {
   if (!condition) std::abort();
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  std::abort();
-}
-
-std::string UndoPercentEscapes(const std::string& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%') {
-      out.push_back(text[i]);
-      continue;
-    }
-    Check(i + 2 < text.size());
-    out.push_back(static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2])));
-    i += 2;
-  }
-  return out;
 }
 
 }  // namespace
@@ -68,10 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (char c : text) Check(c > 0x20 && c < 0x7F);
   const std::string encoded = text.substr(prefix.size());
   Check(encoded.find_first_of("+/=&") == std::string::npos);
-  const std::string base64 = UndoPercentEscapes(encoded);
-  const std::string json = kiv::encoding::NibbleDecode(kiv::encoding::Base64DecodeBytes(base64, base64.size()));
+  const std::optional<std::string> json = kiv::encoding::DecodeFromUrl(encoded);
+  Check(json.has_value());
   const std::string hostId = kiv::usage::HostIdBytes(id);
   Check(hostId.size() <= kiv::usage::kMaxHostIdBytes);
-  Check(json == kiv::usage::UsageRecordJson(record, hostId));
+  Check(*json == kiv::usage::UsageRecordJson(record, hostId));
   return 0;
 }

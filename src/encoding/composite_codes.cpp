@@ -15,6 +15,12 @@ std::string EncodeForUrl(std::string_view bytes) {
   return UrlEncodeText(base64);
 }
 
+std::optional<std::string> DecodeFromUrl(std::string_view text) {
+  const std::optional<std::string> base64 = UrlDecodeText(text);
+  if (!base64) return std::nullopt;
+  return NibbleDecode(Base64DecodeBytes(*base64, base64->size()));
+}
+
 std::string DecodeEncodedText(std::string_view text) {
   if (text.empty()) return std::string();
   const std::string decoded = Base64DecodeBytes(text, text.size());

@@ -3,6 +3,7 @@
 #ifndef KIV_ENCODING_COMPOSITE_CODES_H
 #define KIV_ENCODING_COMPOSITE_CODES_H
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,10 @@ namespace kiv::encoding {
 // Nibble text, then Base64, then URL encoding. Empty for an empty input and
 // for an input that holds a zero byte.
 std::string EncodeForUrl(std::string_view bytes);
+
+// The reverse of EncodeForUrl: escapes undone, Base64, then nibble text.
+// Nothing when an escape is malformed.
+std::optional<std::string> DecodeFromUrl(std::string_view text);
 
 // Base64, then nibble text: the content of an encoded data file. Empty for
 // an empty input and for an input that fails the length checks: the decoded

@@ -6,8 +6,7 @@
 #include <string>
 
 #include "KivUtils.h"
-#include "encoding/base64.h"
-#include "encoding/nibble_text.h"
+#include "encoding/composite_codes.h"
 #include "support/test_files.h"
 
 namespace {
@@ -15,20 +14,6 @@ namespace {
 using kiv::test::WString;
 
 const std::string kPrefix = "KIVVER=1000&UIRECORDINFO=";
-
-// Percent escapes undone, then Base64, then the nibble text.
-std::string DecodeRecordInfo(const std::string& encoded) {
-  std::string base64;
-  for (std::size_t i = 0; i < encoded.size(); ++i) {
-    if (encoded[i] == '%' && i + 2 < encoded.size()) {
-      base64.push_back(static_cast<char>(std::stoi(encoded.substr(i + 1, 2), nullptr, 16)));
-      i += 2;
-    } else {
-      base64.push_back(encoded[i]);
-    }
-  }
-  return kiv::encoding::NibbleDecode(kiv::encoding::Base64DecodeBytes(base64, base64.size()));
-}
 
 // Builds the text, checks the buffer's form and returns the decoded JSON.
 std::string BuildAndDecode(const KivInstallerUiRecord& record, const WString& id) {
@@ -44,7 +29,7 @@ std::string BuildAndDecode(const KivInstallerUiRecord& record, const WString& id
   EXPECT_FALSE(encoded.empty());
   EXPECT_EQ(encoded.find_first_of("+/=&"), std::string::npos) << encoded;
   for (char c : text) EXPECT_TRUE(c > 0x20 && c < 0x7F) << static_cast<int>(c);
-  return DecodeRecordInfo(encoded);
+  return kiv::encoding::DecodeFromUrl(encoded).value_or("(malformed escape)");
 }
 
 std::string Json(const std::string& hostid) {

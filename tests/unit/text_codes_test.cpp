@@ -79,6 +79,14 @@ TEST(UrlEncoding, KeepsUnreservedAndEscapesTheRest) {
   EXPECT_EQ(UrlEncodeText(std::string("+/=%~\0\x7F\x80\xFF", 9)), "%2B%2F%3D%25%7E%00%7F%80%FF");
 }
 
+TEST(UrlEncoding, DecodingUndoesEscapesAndRefusesBrokenOnes) {
+  const std::string bytes("a b+/=%\0\x80\xFF", 10);
+  EXPECT_EQ(UrlDecodeText(UrlEncodeText(bytes)), bytes);
+  EXPECT_EQ(UrlDecodeText("%2b%2F"), "+/");
+  for (const char* broken : {"%", "%4", "%G0", "ab%"}) EXPECT_EQ(UrlDecodeText(broken), std::nullopt) << broken;
+  EXPECT_EQ(DecodeFromUrl(EncodeForUrl("any text")), "any text");
+}
+
 TEST(EncodeForUrl, NibbleThenBase64ThenEscapes) {
   EXPECT_EQ(EncodeForUrl(""), "");
   EXPECT_EQ(EncodeForUrl(std::string("a\0b", 3)), "");

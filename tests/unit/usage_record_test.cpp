@@ -6,8 +6,7 @@
 
 #include <string>
 
-#include "encoding/base64.h"
-#include "encoding/nibble_text.h"
+#include "encoding/composite_codes.h"
 #include "support/test_files.h"
 
 namespace {
@@ -68,19 +67,6 @@ TEST(UsageRecordHostId, CutToWholeCharactersOfTheAnsiForm) {
   }
 }
 
-std::string UndoPercentEscapes(const std::string& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      out.push_back(static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16)));
-      i += 2;
-    } else {
-      out.push_back(text[i]);
-    }
-  }
-  return out;
-}
-
 TEST(UsageRecordText, TagThenEncodedJsonThatDecodesBack) {
   const KivInstallerUiRecord record = Counting();
   const WString id{'p', 'c'};
@@ -89,9 +75,7 @@ TEST(UsageRecordText, TagThenEncodedJsonThatDecodesBack) {
   ASSERT_EQ(text.compare(0, prefix.size(), prefix), 0) << text;
   const std::string encoded = text.substr(prefix.size());
   EXPECT_EQ(encoded.find_first_of("+/="), std::string::npos);
-  const std::string base64 = UndoPercentEscapes(encoded);
-  const std::string json = kiv::encoding::NibbleDecode(kiv::encoding::Base64DecodeBytes(base64, base64.size()));
-  EXPECT_EQ(json, kiv::usage::UsageRecordJson(record, "pc"));
+  EXPECT_EQ(kiv::encoding::DecodeFromUrl(encoded), kiv::usage::UsageRecordJson(record, "pc"));
 }
 
 }  // namespace

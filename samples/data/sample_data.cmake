@@ -1,0 +1,56 @@
+# The sample's data files, made from the XML sources in this folder at build
+# time: kiv_sample_data(DIR TARGET) puts UbrCustom.dat (the safety library),
+# UbrConfig.dat (the driver catalogue) and ExampleApp.apk (a small zip) into
+# DIR, made by the custom target TARGET.
+#
+# The data files are encoded by `kivtool dat encode` when the native kivtool
+# is at hand: the target of this build natively, or the program named by
+# KIV_KIVTOOL (scripts/demo passes a native one to the Windows build). The
+# Windows build never runs a Wine program to make them; without a native
+# kivtool, encode_data_file.py does the same encoding.
+set(KIV_KIVTOOL "" CACHE FILEPATH "A native kivtool that encodes the sample data files")
+
+# KIV_HAS_ARCHIVE: 1 when the library exports UnZipAllFile.
+file(STRINGS ${KIV_DEF_FILE} kiv_archive_export REGEX "^  UnZipAllFile")
+if(kiv_archive_export)
+  set(KIV_HAS_ARCHIVE 1)
+else()
+  set(KIV_HAS_ARCHIVE 0)
+endif()
+
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+
+function(kiv_sample_data dir target)
+  set(source ${CMAKE_SOURCE_DIR}/samples/data)
+  set(outputs)
+  foreach(pair "safety-library.xml=UbrCustom.dat" "driver-catalogue.xml=UbrConfig.dat")
+    string(REPLACE "=" ";" pair "${pair}")
+    list(GET pair 0 xml)
+    list(GET pair 1 dat)
+    if(KIV_KIVTOOL)
+      set(encode ${KIV_KIVTOOL} dat encode)
+      set(encoder_depends)
+    elseif(NOT CMAKE_CROSSCOMPILING)
+      # The kivtool target when this build has one, else the helper.
+      set(encode "$<IF:$<TARGET_EXISTS:kivtool>,$<TARGET_FILE:kivtool>$<SEMICOLON>dat$<SEMICOLON>encode,${Python3_EXECUTABLE}$<SEMICOLON>${source}/encode_data_file.py>")
+      set(encoder_depends "$<$<TARGET_EXISTS:kivtool>:kivtool>")
+    else()
+      set(encode ${Python3_EXECUTABLE} ${source}/encode_data_file.py)
+      set(encoder_depends)
+    endif()
+    add_custom_command(OUTPUT ${dir}/${dat}
+                       COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+                       COMMAND ${encode} ${source}/${xml} ${dir}/${dat}
+                       DEPENDS ${source}/${xml} ${source}/encode_data_file.py ${encoder_depends}
+                       COMMAND_EXPAND_LISTS VERBATIM
+                       COMMENT "Encoding ${dat}")
+    list(APPEND outputs ${dir}/${dat})
+  endforeach()
+  add_custom_command(OUTPUT ${dir}/ExampleApp.apk
+                     COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+                     COMMAND ${Python3_EXECUTABLE} ${source}/make_sample_package.py ${dir}/ExampleApp.apk
+                     DEPENDS ${source}/make_sample_package.py VERBATIM
+                     COMMENT "Making ExampleApp.apk")
+  list(APPEND outputs ${dir}/ExampleApp.apk)
+  add_custom_target(${target} DEPENDS ${outputs})
+endfunction()

@@ -3,11 +3,11 @@
 # UbrConfig.dat (the driver catalogue) and ExampleApp.apk (a small zip) into
 # DIR, made by the custom target TARGET.
 #
-# The data files are encoded by `kivtool dat encode` when the native kivtool
-# is at hand: the target of this build natively, or the program named by
-# KIV_KIVTOOL (scripts/demo passes a native one to the Windows build). The
-# Windows build never runs a Wine program to make them; without a native
-# kivtool, encode_data_file.py does the same encoding.
+# The data files are encoded by `kivtool dat encode` when a native kivtool is
+# at hand: the one KIV_KIVTOOL names, or this build's own target natively
+# (tools/kivtool comes before the callers). The Windows build never runs a
+# Wine program to make them; without a native kivtool, encode_data_file.py
+# does the same encoding.
 set(KIV_KIVTOOL "" CACHE FILEPATH "A native kivtool that encodes the sample data files")
 
 # KIV_HAS_ARCHIVE: 1 when the library exports UnZipAllFile.
@@ -30,10 +30,9 @@ function(kiv_sample_data dir target)
     if(KIV_KIVTOOL)
       set(encode ${KIV_KIVTOOL} dat encode)
       set(encoder_depends)
-    elseif(NOT CMAKE_CROSSCOMPILING)
-      # The kivtool target when this build has one, else the helper.
-      set(encode "$<IF:$<TARGET_EXISTS:kivtool>,$<TARGET_FILE:kivtool>$<SEMICOLON>dat$<SEMICOLON>encode,${Python3_EXECUTABLE}$<SEMICOLON>${source}/encode_data_file.py>")
-      set(encoder_depends "$<$<TARGET_EXISTS:kivtool>:kivtool>")
+    elseif(TARGET kivtool AND NOT CMAKE_CROSSCOMPILING)
+      set(encode $<TARGET_FILE:kivtool> dat encode)
+      set(encoder_depends kivtool)
     else()
       set(encode ${Python3_EXECUTABLE} ${source}/encode_data_file.py)
       set(encoder_depends)

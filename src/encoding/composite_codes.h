@@ -23,6 +23,26 @@ std::optional<std::string> DecodeFromUrl(std::string_view text);
 // length plus one must equal exactly half the decoded byte count.
 std::string DecodeEncodedText(std::string_view text);
 
+// Which rule of DecodeEncodedText a text breaks, for the tools that make and
+// check data files (the loader itself only needs the verdict). The first
+// broken rule is named: a text that is not Base64 or not nibble text usually
+// fails the length checks as a consequence, and saying so helps no one.
+enum class EncodedTextFault {
+  kNone,           // decodes to a document text
+  kEmpty,          // no characters
+  kShort,          // fewer than 3 characters: no Base64 group at all
+  kGroupCount,     // 4k + 3 characters: the decoder reads one group too many
+  kNotBase64,      // `offset`: a character outside the alphabet, or '=' inside
+  kNotNibbleText,  // `offset`: a decoded byte that is no nibble of the text
+  kLength,         // `offset`: the document's byte count, which fails the checks
+  kEmptyDocument,  // passes the checks, but the document text is empty
+};
+struct EncodedTextDiagnosis {
+  EncodedTextFault fault = EncodedTextFault::kNone;
+  std::size_t offset = 0;
+};
+EncodedTextDiagnosis DiagnoseEncodedText(std::string_view text);
+
 // The data file content for a document text: Base64 of its nibble text. It
 // loads back only when the text is n bytes with n % 3 == 2 and no zero byte;
 // PadForDataFile appends the spaces (at most two) that make it so.

@@ -32,11 +32,22 @@ std::unique_ptr<TiXmlDocument> ParseDocumentText(std::string_view text) {
 std::unique_ptr<TiXmlDocument> LoadEncodedXmlFile(const WChar* path) {
   if (IsNullOrEmpty(path)) return nullptr;
   auto content = platform::ReadWholeFile(path, platform::Sharing::kReaders);
-  if (!content || content->empty()) return nullptr;
-  std::string_view text(*content);
-  const std::string decoded = DecodeEncodedText(text.substr(0, text.find('\0')));
-  if (decoded.empty()) return nullptr;
-  return ParseDocumentText(decoded);
+  if (!content) return nullptr;
+  return LoadEncodedXmlContent(*content).document;
+}
+
+EncodedXmlContent LoadEncodedXmlContent(std::string_view content) {
+  EncodedXmlContent result;
+  const std::string_view text = content.substr(0, content.find('\0'));
+  const std::string decoded = DecodeEncodedText(text);
+  if (decoded.empty()) {
+    // The loader needs no reason; only a failure pays for finding it.
+    result.text = DiagnoseEncodedText(text);
+    return result;
+  }
+  result.document = ParseDocumentText(decoded);
+  result.too_deep = result.document == nullptr;
+  return result;
 }
 
 }  // namespace kiv::encoding

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string_view>
 
+#include "encoding/composite_codes.h"
 #include "encoding/tinyxml.h"
 #include "platform/wide.h"
 
@@ -16,6 +17,16 @@ namespace kiv::encoding {
 // well-formed (with TinyXML's error state set). A text nested deeper than
 // kMaxXmlNesting gives none.
 std::unique_ptr<TiXmlDocument> ParseDocumentText(std::string_view text);
+
+// A data file's content as the loader takes it: cut at its first zero byte,
+// decoded, parsed. Without a document, `text` names the rule the text broke,
+// or `too_deep` says that the document was refused for its nesting.
+struct EncodedXmlContent {
+  std::unique_ptr<TiXmlDocument> document;
+  EncodedTextDiagnosis text;
+  bool too_deep = false;
+};
+EncodedXmlContent LoadEncodedXmlContent(std::string_view content);
 
 // Reads, decodes and parses the file; nothing when the path is null or
 // empty, the file does not open, is empty or short, or fails the length

@@ -58,3 +58,22 @@ else()
   target_include_directories(kiv_jsoncpp SYSTEM INTERFACE ${JSONCPP_INCLUDE_DIR})
   target_link_libraries(kiv_jsoncpp INTERFACE ${JSONCPP_LIBRARY})
 endif()
+
+# minizip 1.1: natively Debian's libminizip-dev; for Windows (and the fuzz
+# targets) its unzip side compiled from the Debian source package. Either way
+# the header is <unzip.h>.
+if(WIN32 OR KIV_FUZZ)
+  file(GLOB minizip_dir LIST_DIRECTORIES true ${KIV_THIRD_PARTY_SOURCES}/minizip-*)
+  if(NOT EXISTS "${minizip_dir}/unzip.c")
+    message(FATAL_ERROR "minizip sources missing under ${KIV_THIRD_PARTY_SOURCES}: run scripts/setup")
+  endif()
+  kiv_third_party_library(kiv_minizip ${minizip_dir}/unzip.c ${minizip_dir}/ioapi.c)
+  target_include_directories(kiv_minizip SYSTEM PUBLIC ${minizip_dir})
+  target_link_libraries(kiv_minizip PUBLIC kiv_zlib)
+else()
+  find_path(MINIZIP_INCLUDE_DIR unzip.h PATH_SUFFIXES minizip REQUIRED)
+  find_library(MINIZIP_LIBRARY minizip REQUIRED)
+  add_library(kiv_minizip INTERFACE)
+  target_include_directories(kiv_minizip SYSTEM INTERFACE ${MINIZIP_INCLUDE_DIR})
+  target_link_libraries(kiv_minizip INTERFACE ${MINIZIP_LIBRARY} kiv_zlib)
+endif()

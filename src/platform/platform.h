@@ -34,6 +34,9 @@ class InputFile {
 
   // Reads up to `capacity` bytes; 0 means end of file or a read error.
   std::size_t Read(void* buffer, std::size_t capacity);
+  // Reads up to `capacity` bytes from `offset`, apart from the sequential
+  // position; 0 means at or past the end, or a read error.
+  std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t capacity);
   std::optional<std::uint64_t> Size() const;
 
  private:
@@ -54,6 +57,59 @@ bool ReplaceFileAtomically(const WChar* path, std::string_view bytes);
 // Whether anything (a file, a directory) exists at `path`: tells a missing
 // file from one that exists but cannot be opened.
 bool PathExists(const WChar* path);
+
+// The process's current directory; empty when the system cannot say.
+WString CurrentDirectory();
+
+// Creates one directory (not its parents); false when it was not created.
+bool CreateOneDirectory(const WChar* path);
+
+// Windows file attribute flags, as archives record them.
+constexpr std::uint32_t kAttributeReadOnly = 0x1;
+constexpr std::uint32_t kAttributeHidden = 0x2;
+constexpr std::uint32_t kAttributeSystem = 0x4;
+constexpr std::uint32_t kAttributeDirectory = 0x10;
+constexpr std::uint32_t kAttributeArchive = 0x20;
+
+// Windows file times: 100 ns units since 1601-01-01 UTC. 0 leaves a time as
+// the system set it.
+struct FileTimes {
+  std::uint64_t creation;
+  std::uint64_t access;
+  std::uint64_t write;
+};
+
+// Turns a local file time into UTC with the offset in force now, as
+// Windows' LocalFileTimeToFileTime does.
+std::optional<std::uint64_t> LocalFileTimeToUtc(std::uint64_t local);
+
+// A file created (or emptied) for writing, shared with nobody.
+class OutputFile {
+ public:
+  // Creates the file or replaces an existing one. An existing read-only file
+  // is refused, as Windows refuses it, even to a user who could write it
+  // anyway; so is a symbolic link on POSIX. `attributes` are Windows flags:
+  // on POSIX read-only becomes the lack of write permission, the others have
+  // no effect there.
+  static std::optional<OutputFile> Create(const WChar* path, std::uint32_t attributes);
+
+  OutputFile(OutputFile&& other) noexcept;
+  OutputFile& operator=(OutputFile&& other) noexcept;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  ~OutputFile();
+
+  // Writes all `size` bytes; false when the system took fewer.
+  bool Write(const void* bytes, std::size_t size);
+  // Creation, access and write times; POSIX keeps access and write.
+  bool SetTimes(const FileTimes& times);
+
+ private:
+  explicit OutputFile(std::intptr_t handle) : handle_(handle) {}
+  void Close();
+
+  std::intptr_t handle_;
+};
 
 // The 8-bit code pages that texts cross into and out of. On Windows the
 // system's ANSI code page (CP_ACP) or the calling thread's (CP_THREAD_ACP);

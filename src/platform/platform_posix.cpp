@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -69,10 +70,119 @@ std::size_t InputFile::Read(void* buffer, std::size_t capacity) {
   }
 }
 
+std::size_t InputFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t capacity) {
+  if (offset > static_cast<std::uint64_t>(INT64_MAX)) return 0;
+  for (;;) {
+    ssize_t got = ::pread(static_cast<int>(handle_), buffer, capacity, static_cast<off_t>(offset));
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) return 0;
+  }
+}
+
 std::optional<std::uint64_t> InputFile::Size() const {
   struct stat info;
   if (::fstat(static_cast<int>(handle_), &info) != 0 || info.st_size < 0) return std::nullopt;
   return static_cast<std::uint64_t>(info.st_size);
+}
+
+WString CurrentDirectory() {
+  std::string directory(256, '\0');
+  while (::getcwd(directory.data(), directory.size()) == nullptr) {
+    if (errno != ERANGE) return WString();
+    directory.resize(directory.size() * 2);
+  }
+  directory.resize(std::char_traits<char>::length(directory.c_str()));
+  return Utf8ToUtf16(directory);
+}
+
+bool CreateOneDirectory(const WChar* path) {
+  return !IsNullOrEmpty(path) && ::mkdir(NativePath(path).c_str(), 0777) == 0;
+}
+
+std::optional<std::uint64_t> LocalFileTimeToUtc(std::uint64_t local) {
+  const time_t now = ::time(nullptr);
+  struct tm parts;
+  if (::localtime_r(&now, &parts) == nullptr) return std::nullopt;
+  // tm_gmtoff is east of UTC: UTC = local - offset.
+  const std::int64_t offset = static_cast<std::int64_t>(parts.tm_gmtoff) * 10000000;
+  if (offset > 0 && local < static_cast<std::uint64_t>(offset)) return std::nullopt;
+  return local - static_cast<std::uint64_t>(offset);
+}
+
+std::optional<OutputFile> OutputFile::Create(const WChar* path, std::uint32_t attributes) {
+  if (IsNullOrEmpty(path)) return std::nullopt;
+  const std::string target = NativePath(path);
+  struct stat info;
+  // No write permission stands for the read-only attribute.
+  if (::lstat(target.c_str(), &info) == 0 && !S_ISDIR(info.st_mode) && (info.st_mode & S_IWUSR) == 0) {
+    return std::nullopt;
+  }
+  const bool read_only = (attributes & kAttributeReadOnly) != 0;
+  int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, read_only ? 0444 : 0666);
+  if (fd < 0) return std::nullopt;
+  if (read_only && ::fstat(fd, &info) == 0 && (info.st_mode & 0222) != 0) {
+    ::fchmod(fd, info.st_mode & 07555);
+  }
+  return OutputFile(fd);
+}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept : handle_(other.handle_) { other.handle_ = kClosed; }
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+  if (this != &other) {
+    Close();
+    handle_ = other.handle_;
+    other.handle_ = kClosed;
+  }
+  return *this;
+}
+
+OutputFile::~OutputFile() { Close(); }
+
+void OutputFile::Close() {
+  if (handle_ != kClosed) ::close(static_cast<int>(handle_));
+  handle_ = kClosed;
+}
+
+bool OutputFile::Write(const void* bytes, std::size_t size) {
+  const char* next = static_cast<const char*>(bytes);
+  while (size > 0) {
+    ssize_t written = ::write(static_cast<int>(handle_), next, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    next += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+namespace {
+
+constexpr std::uint64_t kUnixEpochAsFileTime = 116444736000000000ull;
+
+struct timespec AsTimespec(std::uint64_t file_time) {
+  struct timespec converted = {};
+  if (file_time == 0) {
+    converted.tv_nsec = UTIME_OMIT;
+    return converted;
+  }
+  const std::int64_t since_epoch = static_cast<std::int64_t>(file_time - kUnixEpochAsFileTime);
+  std::int64_t seconds = since_epoch / 10000000;
+  std::int64_t remainder = since_epoch % 10000000;
+  if (remainder < 0) {
+    remainder += 10000000;
+    --seconds;
+  }
+  converted.tv_sec = static_cast<time_t>(seconds);
+  converted.tv_nsec = static_cast<long>(remainder * 100);
+  return converted;
+}
+
+}  // namespace
+
+bool OutputFile::SetTimes(const FileTimes& times) {
+  const struct timespec both[2] = {AsTimespec(times.access), AsTimespec(times.write)};
+  return ::futimens(static_cast<int>(handle_), both) == 0;
 }
 
 std::string WideToAnsi(WStringView text, CodePage /*page*/) { return Utf16ToUtf8(text); }

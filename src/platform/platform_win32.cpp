@@ -55,10 +55,102 @@ std::size_t InputFile::Read(void* buffer, std::size_t capacity) {
   return got;
 }
 
+std::size_t InputFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t capacity) {
+  DWORD wanted = capacity > 0x40000000u ? 0x40000000u : static_cast<DWORD>(capacity);
+  OVERLAPPED at = {};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD got = 0;
+  if (!ReadFile(AsHandle(handle_), buffer, wanted, &got, &at)) return 0;
+  return got;
+}
+
 std::optional<std::uint64_t> InputFile::Size() const {
   LARGE_INTEGER size;
   if (!GetFileSizeEx(AsHandle(handle_), &size) || size.QuadPart < 0) return std::nullopt;
   return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+WString CurrentDirectory() {
+  DWORD size = GetCurrentDirectoryW(0, nullptr);
+  if (size == 0) return WString();
+  WString directory(size, L'\0');
+  DWORD length = GetCurrentDirectoryW(size, directory.data());
+  directory.resize(length < size ? length : 0);
+  return directory;
+}
+
+bool CreateOneDirectory(const WChar* path) { return !IsNullOrEmpty(path) && CreateDirectoryW(path, nullptr); }
+
+namespace {
+
+FILETIME AsFileTime(std::uint64_t time) {
+  FILETIME converted;
+  converted.dwLowDateTime = static_cast<DWORD>(time);
+  converted.dwHighDateTime = static_cast<DWORD>(time >> 32);
+  return converted;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> LocalFileTimeToUtc(std::uint64_t local) {
+  const FILETIME local_time = AsFileTime(local);
+  FILETIME utc;
+  if (!LocalFileTimeToFileTime(&local_time, &utc)) return std::nullopt;
+  return (static_cast<std::uint64_t>(utc.dwHighDateTime) << 32) | utc.dwLowDateTime;
+}
+
+std::optional<OutputFile> OutputFile::Create(const WChar* path, std::uint32_t attributes) {
+  if (IsNullOrEmpty(path)) return std::nullopt;
+  // Wine lets root replace a read-only file; Windows never does.
+  const DWORD existing = GetFileAttributesW(path);
+  if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY) != 0) return std::nullopt;
+  DWORD flags =
+      attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
+  if (flags == 0) flags = FILE_ATTRIBUTE_NORMAL;
+  HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, flags, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  return OutputFile(reinterpret_cast<std::intptr_t>(file));
+}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept : handle_(other.handle_) {
+  other.handle_ = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
+}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+  if (this != &other) {
+    Close();
+    handle_ = other.handle_;
+    other.handle_ = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
+  }
+  return *this;
+}
+
+OutputFile::~OutputFile() { Close(); }
+
+void OutputFile::Close() {
+  if (AsHandle(handle_) != INVALID_HANDLE_VALUE) CloseHandle(AsHandle(handle_));
+  handle_ = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
+}
+
+bool OutputFile::Write(const void* bytes, std::size_t size) {
+  const char* next = static_cast<const char*>(bytes);
+  while (size > 0) {
+    DWORD wanted = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
+    DWORD written = 0;
+    if (!WriteFile(AsHandle(handle_), next, wanted, &written, nullptr) || written == 0) return false;
+    next += written;
+    size -= written;
+  }
+  return true;
+}
+
+bool OutputFile::SetTimes(const FileTimes& times) {
+  const FILETIME creation = AsFileTime(times.creation);
+  const FILETIME access = AsFileTime(times.access);
+  const FILETIME write = AsFileTime(times.write);
+  return SetFileTime(AsHandle(handle_), times.creation != 0 ? &creation : nullptr,
+                     times.access != 0 ? &access : nullptr, times.write != 0 ? &write : nullptr);
 }
 
 namespace {

@@ -1,0 +1,331 @@
+#include "archive/archive_reader.h"
+
+#include <climits>
+#include <cstring>
+#include <string>
+
+#include "archive/archive_file.h"
+#include "archive/directory_chain.h"
+#include "archive/item_metadata.h"
+#include "archive/item_name.h"
+#include "common/byte_order.h"
+
+namespace kiv::archive {
+
+namespace {
+
+using R = ArchiveResult;
+
+constexpr std::size_t kBufferSize = 16384;
+constexpr std::uint64_t kLocalHeaderSize = 30;
+constexpr std::uint32_t kEncryptedFlag = 0x1;
+
+// minizip cannot open an archive that is nothing but its end record (the
+// record at offset 0 reads as "not found"): 22 bytes, a comment, no items.
+bool IsEmptyArchive(platform::InputFile& file, std::uint64_t size) {
+  constexpr std::uint64_t kEndRecordSize = 22;
+  if (size < kEndRecordSize || size > kEndRecordSize + 0xFFFF) return false;
+  std::uint8_t record[kEndRecordSize];
+  if (file.ReadAt(0, record, sizeof record) != sizeof record) return false;
+  const auto word = [&](std::size_t at) { return static_cast<unsigned>(record[at] | record[at + 1] << 8); };
+  return LoadLittleEndian32(record) == 0x06054b50 && word(4) == 0 && word(6) == 0 && word(8) == 0 && word(10) == 0 &&
+         word(20) == size - kEndRecordSize;
+}
+
+bool IsAbsolutePath(const WChar* path) { return IsPathSeparator(path[0]) || (path[0] != 0 && path[1] == ':'); }
+
+std::uint32_t ClampTo32(std::uint64_t value) {
+  return value > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(value);
+}
+
+void CopyName(const WString& name, ArchiveItem& item) {
+  const std::size_t length = name.size() < kPathCapacity ? name.size() : kPathCapacity - 1;
+  name.copy(item.name, length);
+  item.name[length] = 0;
+}
+
+}  // namespace
+
+ArchiveReader::~ArchiveReader() {
+  CloseOpenItem();
+  if (archive_ != nullptr) unzClose(archive_);
+  if (inflater_) inflateEnd(inflater_.get());
+}
+
+void ArchiveReader::CloseOpenItem() {
+  if (open_item_ != -1) unzCloseCurrentFile(archive_);
+  open_item_ = -1;
+}
+
+ArchiveResult ArchiveReader::PositionOn(std::int32_t index) {
+  if (archive_ == nullptr) return R::ArchiveBadEntry;
+  if (current_entry_ < 0 || index < current_entry_) {
+    if (unzGoToFirstFile(archive_) != UNZ_OK) {
+      current_entry_ = -1;
+      return R::ArchiveBadEntry;
+    }
+    current_entry_ = 0;
+  }
+  // minizip trusts the end record's count: a damaged central directory
+  // shows as a header that does not read, never as a loop.
+  while (current_entry_ < index) {
+    if (unzGoToNextFile(archive_) != UNZ_OK) {
+      current_entry_ = -1;
+      return R::ArchiveBadEntry;
+    }
+    ++current_entry_;
+  }
+  return R::ArchiveOk;
+}
+
+ArchiveResult ArchiveReader::DescribeCurrentEntry(ArchiveItem& item, EntryFacts& facts) {
+  unz_file_info64 info;
+  // minizip leaves a name that fills the buffer unterminated.
+  char name[kPathCapacity];
+  if (unzGetCurrentFileInfo64(archive_, &info, name, kPathCapacity - 1, nullptr, 0, nullptr, 0) != UNZ_OK) {
+    return R::ArchiveBadEntry;
+  }
+  // A longer name would have to be cut into another one.
+  if (info.size_filename > kPathCapacity - 1) return R::ArchiveFileUnavailable;
+  if (info.compression_method != 0 && info.compression_method != Z_DEFLATED) return R::ArchiveBadEntry;
+
+  // Opening the entry raw checks its local header against the central
+  // record and locates the local extra field; nothing is inflated.
+  if (unzOpenCurrentFile2(archive_, nullptr, nullptr, 1) != UNZ_OK) return R::ArchiveBadEntry;
+  const int extra_length = unzGetLocalExtrafield(archive_, nullptr, 0);
+  std::string extra(extra_length > 0 ? static_cast<std::size_t>(extra_length) : 0, '\0');
+  const bool extra_read = extra_length >= 0 &&
+                          (extra.empty() || unzGetLocalExtrafield(archive_, extra.data(),
+                                                                  static_cast<unsigned>(extra.size())) == extra_length);
+  const std::uint64_t data_start = unzGetCurrentFileZStreamPos64(archive_);
+  unzCloseCurrentFile(archive_);
+  if (!extra_read) return R::ArchiveReadError;
+
+  const WString decoded = DecodeItemName(std::string_view(name, info.size_filename));
+  CopyName(SanitizeItemName(decoded), item);
+  item.attributes =
+      MapAttributes(static_cast<std::uint16_t>(info.version), static_cast<std::uint32_t>(info.external_fa));
+  // Many writers mark folders by the trailing separator alone.
+  if (!decoded.empty() && IsPathSeparator(decoded.back())) item.attributes |= platform::kAttributeDirectory;
+
+  const auto local = DosDateTimeToFileTime(static_cast<std::uint16_t>(info.dosDate >> 16),
+                                           static_cast<std::uint16_t>(info.dosDate & 0xFFFF));
+  const std::uint64_t stamp = local ? platform::LocalFileTimeToUtc(*local).value_or(0) : 0;
+  platform::FileTimes times{stamp, stamp, stamp};
+  ApplyExtendedTimestamp(extra, times);
+  item.creation_time = times.creation;
+  item.access_time = times.access;
+  item.write_time = times.write;
+  item.compressed_size = ClampTo32(info.compressed_size);
+  item.uncompressed_size = ClampTo32(info.uncompressed_size);
+
+  facts.flags = static_cast<std::uint32_t>(info.flag);
+  facts.method = static_cast<std::uint32_t>(info.compression_method);
+  facts.crc = static_cast<std::uint32_t>(info.crc);
+  facts.compressed_size = info.compressed_size;
+  facts.uncompressed_size = info.uncompressed_size;
+  const std::uint64_t header_length = kLocalHeaderSize + info.size_filename + extra.size();
+  facts.span_start = data_start >= header_length ? data_start - header_length : 0;
+  facts.span_end = info.compressed_size > UINT64_MAX - data_start ? UINT64_MAX : data_start + info.compressed_size;
+  return R::ArchiveOk;
+}
+
+ArchiveResult ArchiveReader::ReadItemInfo(std::int32_t index, ArchiveItem& item) {
+  item.index = 0;
+  item.name[0] = 0;
+  item.uncompressed_size = 0;
+  if (index < -1 || index >= item_count_) return R::ArchiveInvalidCall;
+  CloseOpenItem();
+  if (index != -1 && index == cached_index_) {
+    item = cached_item_;
+    return R::ArchiveOk;
+  }
+  if (index == -1) {
+    item = ArchiveItem{};
+    item.index = item_count_;
+    return R::ArchiveOk;
+  }
+  ArchiveResult result = PositionOn(index);
+  if (result != R::ArchiveOk) return result;
+  ArchiveItem fresh{};
+  EntryFacts facts{};
+  result = DescribeCurrentEntry(fresh, facts);
+  if (result != R::ArchiveOk) return result;
+  fresh.index = current_entry_;
+  cached_item_ = fresh;
+  cached_facts_ = facts;
+  cached_index_ = index;
+  item = fresh;
+  return R::ArchiveOk;
+}
+
+ArchiveResult ArchiveReader::ClaimSpan(std::int32_t index, const EntryFacts& facts) {
+  // The claimed spans never overlap one another, so only the neighbours of
+  // the new span can overlap it.
+  auto next = claimed_spans_.upper_bound(facts.span_start);
+  if (next != claimed_spans_.end() && next->first < facts.span_end && next->second.second != index) {
+    return R::ArchiveBadEntry;
+  }
+  if (next != claimed_spans_.begin()) {
+    auto previous = std::prev(next);
+    if (previous->second.first > facts.span_start && previous->second.second != index) return R::ArchiveBadEntry;
+  }
+  claimed_spans_[facts.span_start] = {facts.span_end, index};
+  return R::ArchiveOk;
+}
+
+ArchiveResult ArchiveReader::ExtractItem(std::int32_t index, const WChar* target_path) {
+  CloseOpenItem();
+  if (index < 0 || index >= item_count_ || IsNullOrEmpty(target_path)) return R::ArchiveInvalidCall;
+  ArchiveResult result = PositionOn(index);
+  if (result != R::ArchiveOk) return result;
+  ArchiveItem item;
+  result = ReadItemInfo(index, item);
+  if (result != R::ArchiveOk) return result;
+  const WChar* root = IsAbsolutePath(target_path) ? nullptr : root_directory_.c_str();
+  if (item.attributes & platform::kAttributeDirectory) {
+    CreateDirectoryChain(root, target_path);
+    return R::ArchiveOk;
+  }
+  result = ExtractFile(item, cached_facts_, target_path);
+  CloseOpenItem();
+  return result;
+}
+
+ArchiveResult ArchiveReader::ExtractFile(const ArchiveItem& item, const EntryFacts& facts, const WChar* target_path) {
+  const WStringView target(target_path);
+  std::size_t split = target.size();
+  while (split > 0 && !IsPathSeparator(target[split - 1])) --split;
+  const WString directory(target.substr(0, split));
+  const WStringView file_name = target.substr(split);
+  const bool absolute = !directory.empty() && IsAbsolutePath(directory.c_str());
+  WString full_name = absolute ? WString() : root_directory_;
+  full_name.append(directory).append(file_name);
+  if (file_name.empty() || full_name.size() >= kPathCapacity) return R::ArchiveFileUnavailable;
+  CreateDirectoryChain(absolute ? nullptr : root_directory_.c_str(), directory.c_str());
+
+  // minizip never decrypts: an encrypted entry would come out as ciphertext.
+  if (facts.flags & kEncryptedFlag) return R::ArchiveWrongPassword;
+  const ArchiveResult claimed = ClaimSpan(cached_index_, facts);
+  if (claimed != R::ArchiveOk) return claimed;
+
+  auto out = platform::OutputFile::Create(full_name.c_str(), item.attributes);
+  if (!out) return R::ArchiveFileUnavailable;
+  const ArchiveResult copied = CopyData(facts, *out);
+  if (copied == R::ArchiveOk) out->SetTimes({item.creation_time, item.access_time, item.write_time});
+  return copied;
+}
+
+ArchiveResult ArchiveReader::CopyData(const EntryFacts& facts, platform::OutputFile& out) {
+  if (!buffer_) buffer_.reset(new unsigned char[2 * kBufferSize]);
+  unsigned char* const output = buffer_.get();
+  unsigned char* const input = buffer_.get() + kBufferSize;
+  if (unzOpenCurrentFile2(archive_, nullptr, nullptr, 1) != UNZ_OK) return R::ArchiveDataError;
+  open_item_ = cached_index_;
+
+  std::uint64_t total = 0;
+  uLong crc = crc32(0, nullptr, 0);
+  // Data past the declared size is a corrupted entry, never written.
+  const auto emit = [&](const unsigned char* bytes, std::size_t count) {
+    if (count > facts.uncompressed_size - total) return R::ArchiveDataError;
+    crc = crc32(crc, bytes, static_cast<uInt>(count));
+    if (!out.Write(bytes, count)) return R::ArchiveWriteError;
+    total += count;
+    return R::ArchiveOk;
+  };
+  const auto read_raw = [&] { return unzReadCurrentFile(archive_, input, kBufferSize); };
+
+  if (facts.method == 0) {
+    for (;;) {
+      const int got = read_raw();
+      if (got < 0) return R::ArchiveDataError;
+      if (got == 0) break;
+      const ArchiveResult result = emit(input, static_cast<std::size_t>(got));
+      if (result != R::ArchiveOk) return result;
+    }
+  } else {
+    if (!inflater_) {
+      inflater_.reset(new z_stream{});
+      if (inflateInit2(inflater_.get(), -MAX_WBITS) != Z_OK) {
+        inflater_.reset();
+        return R::ArchiveDataError;
+      }
+    } else if (inflateReset(inflater_.get()) != Z_OK) {
+      return R::ArchiveDataError;
+    }
+    z_stream& stream = *inflater_;
+    stream.avail_in = 0;
+    bool input_ended = false;
+    int status;
+    do {
+      if (stream.avail_in == 0 && !input_ended) {
+        const int got = read_raw();
+        if (got < 0) return R::ArchiveDataError;
+        input_ended = got == 0;
+        stream.next_in = input;
+        stream.avail_in = static_cast<uInt>(got);
+      }
+      stream.next_out = output;
+      stream.avail_out = kBufferSize;
+      status = inflate(&stream, Z_NO_FLUSH);
+      if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) return R::ArchiveDataError;
+      const std::size_t produced = kBufferSize - stream.avail_out;
+      if (produced > 0) {
+        const ArchiveResult result = emit(output, produced);
+        if (result != R::ArchiveOk) return result;
+      } else if (status == Z_BUF_ERROR && input_ended) {
+        return R::ArchiveDataError;  // the stored data ends inside the stream
+      }
+    } while (status != Z_STREAM_END);
+  }
+  if (total != facts.uncompressed_size || crc != facts.crc) return R::ArchiveDataError;
+  return R::ArchiveOk;
+}
+
+std::unique_ptr<ArchiveReader> OpenArchiveReader(const WChar* path) {
+  if (IsNullOrEmpty(path)) return nullptr;
+  std::unique_ptr<ArchiveReader> reader(new ArchiveReader);
+  reader->root_directory_ = platform::CurrentDirectory();
+  if (!reader->root_directory_.empty() && !IsPathSeparator(reader->root_directory_.back())) {
+    reader->root_directory_.push_back('\\');
+  }
+  // A root that does not fit leaves relative paths to the system, which
+  // resolves them against the same current directory.
+  if (reader->root_directory_.size() >= kPathCapacity) reader->root_directory_.clear();
+
+  auto input = platform::InputFile::Open(path, platform::Sharing::kReaders);
+  if (!input) return nullptr;
+  const auto size = input->Size();
+  if (!size) return nullptr;
+  if (IsEmptyArchive(*input, *size)) return reader;
+
+  zlib_filefunc64_def functions = ArchiveFileFunctions();
+  // minizip owns the file from here on, and closes it on failure too.
+  reader->archive_ = unzOpen2_64(new ArchiveFile(std::move(*input), *size), &functions);
+  if (reader->archive_ == nullptr) return nullptr;
+  unz_global_info64 global;
+  if (unzGetGlobalInfo64(reader->archive_, &global) != UNZ_OK) return nullptr;
+  reader->item_count_ = global.number_entry > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(global.number_entry);
+  return reader;
+}
+
+ArchiveResult ReadArchiveItemInfo(ArchiveReader* reader, std::int32_t index, ArchiveItem* item) {
+  if (item == nullptr) return R::ArchiveInvalidCall;
+  if (reader == nullptr) {
+    item->index = 0;
+    item->name[0] = 0;
+    item->uncompressed_size = 0;
+    return R::ArchiveInvalidCall;
+  }
+  return reader->ReadItemInfo(index, *item);
+}
+
+ArchiveResult ExtractArchiveItem(ArchiveReader* reader, std::int32_t index, const WChar* target_path) {
+  return reader == nullptr ? R::ArchiveInvalidCall : reader->ExtractItem(index, target_path);
+}
+
+ArchiveResult CloseArchiveReader(std::unique_ptr<ArchiveReader> reader) {
+  return reader == nullptr ? R::ArchiveInvalidCall : R::ArchiveOk;  // the destructor closes everything
+}
+
+}  // namespace kiv::archive

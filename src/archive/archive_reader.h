@@ -1,0 +1,80 @@
+// The archive reader: items of a zip archive as records with safe relative
+// names, Windows attributes and file times, and their data written to files.
+// minizip walks the central directory and the local headers; the reader
+// checks every entry's data itself (size, CRC-32, overlap with other
+// entries) since minizip 1.1 does not.
+#ifndef KIV_ARCHIVE_ARCHIVE_READER_H
+#define KIV_ARCHIVE_ARCHIVE_READER_H
+
+#include <unzip.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "archive/archive_item.h"
+#include "platform/platform.h"
+#include "platform/wide.h"
+
+namespace kiv::archive {
+
+// What extraction needs of an entry beyond its record.
+struct EntryFacts {
+  std::uint32_t flags;  // general-purpose bits: bit 0 marks encryption
+  std::uint32_t method;
+  std::uint32_t crc;
+  std::uint64_t compressed_size;
+  std::uint64_t uncompressed_size;
+  std::uint64_t span_start;  // local header through the end of the stored data
+  std::uint64_t span_end;
+};
+
+class ArchiveReader {
+ public:
+  ~ArchiveReader();
+
+  std::int32_t item_count() const { return item_count_; }
+  const WString& root_directory() const { return root_directory_; }
+
+  ArchiveResult ReadItemInfo(std::int32_t index, ArchiveItem& item);
+  ArchiveResult ExtractItem(std::int32_t index, const WChar* target_path);
+
+ private:
+  friend std::unique_ptr<ArchiveReader> OpenArchiveReader(const WChar* path);
+  ArchiveReader() = default;
+
+  void CloseOpenItem();
+  ArchiveResult PositionOn(std::int32_t index);
+  ArchiveResult DescribeCurrentEntry(ArchiveItem& item, EntryFacts& facts);
+  ArchiveResult ClaimSpan(std::int32_t index, const EntryFacts& facts);
+  ArchiveResult ExtractFile(const ArchiveItem& item, const EntryFacts& facts, const WChar* target_path);
+  ArchiveResult CopyData(const EntryFacts& facts, platform::OutputFile& out);
+
+  unzFile archive_ = nullptr;  // none for an archive of no items
+  std::int32_t item_count_ = 0;
+  std::int32_t open_item_ = -1;
+  std::int32_t current_entry_ = -1;  // minizip's entry; -1 when unknown
+  std::int32_t cached_index_ = -1;
+  ArchiveItem cached_item_{};
+  EntryFacts cached_facts_{};
+  WString root_directory_;
+  std::unique_ptr<unsigned char[]> buffer_;  // extraction buffer and input, allocated once
+  std::unique_ptr<z_stream> inflater_;
+  // Byte ranges of the entries extracted so far, by start: to refuse entries
+  // that share their data with another (the overlapping-entries bomb).
+  std::map<std::uint64_t, std::pair<std::uint64_t, std::int32_t>> claimed_spans_;
+};
+
+// None when the file does not open or is not a zip archive. An archive of
+// nothing but its end record has no items.
+std::unique_ptr<ArchiveReader> OpenArchiveReader(const WChar* path);
+
+// Index -1 asks for the item count (in the record's index).
+ArchiveResult ReadArchiveItemInfo(ArchiveReader* reader, std::int32_t index, ArchiveItem* item);
+ArchiveResult ExtractArchiveItem(ArchiveReader* reader, std::int32_t index, const WChar* target_path);
+ArchiveResult CloseArchiveReader(std::unique_ptr<ArchiveReader> reader);
+
+}  // namespace kiv::archive
+
+#endif

@@ -1,0 +1,48 @@
+#include "archive/extract_all.h"
+
+#include "archive/archive_reader.h"
+#include "archive/item_name.h"
+
+namespace kiv::archive {
+
+namespace {
+
+ArchiveResult ExtractOne(ArchiveReader& reader, const WString& destination, std::int32_t index, ArchiveItem& item) {
+  ArchiveResult result = ReadArchiveItemInfo(&reader, index, &item);
+  if (result != ArchiveResult::ArchiveOk) return result;
+  const WStringView name(item.name);
+  if (IsRefusedItemName(name)) return ArchiveResult::ArchiveFileUnavailable;
+  WString target = destination;
+  target.push_back('\\');
+  target.append(name);
+  if (target.size() >= kPathCapacity) return ArchiveResult::ArchiveFileUnavailable;
+  return ExtractArchiveItem(&reader, index, target.c_str());
+}
+
+}  // namespace
+
+ExtractionOutcome ExtractAllItems(const WChar* destination, const WChar* archive_path, const ItemObserver& observer) {
+  ExtractionOutcome outcome;
+  if (IsNullOrEmpty(destination) || IsNullOrEmpty(archive_path)) return outcome;
+  std::unique_ptr<ArchiveReader> reader = OpenArchiveReader(archive_path);
+  if (!reader) return outcome;
+  ArchiveItem item{};
+  if (ReadArchiveItemInfo(reader.get(), -1, &item) != ArchiveResult::ArchiveOk) return outcome;
+  outcome.opened = true;
+  outcome.item_count = item.index;
+  const WString destination_text(destination);
+  for (std::int32_t index = 0; index < outcome.item_count; ++index) {
+    item = ArchiveItem{};
+    const ArchiveResult result = ExtractOne(*reader, destination_text, index, item);
+    if (observer) observer(item, result);
+    if (result != ArchiveResult::ArchiveOk) {
+      outcome.ended_by = result;
+      break;
+    }
+    ++outcome.extracted;
+  }
+  CloseArchiveReader(std::move(reader));
+  return outcome;
+}
+
+}  // namespace kiv::archive

@@ -1,0 +1,32 @@
+// Extraction of a whole archive into a destination directory, item by item
+// in the archive's order, ending at the first item that fails.
+#ifndef KIV_ARCHIVE_EXTRACT_ALL_H
+#define KIV_ARCHIVE_EXTRACT_ALL_H
+
+#include <cstdint>
+#include <functional>
+
+#include "archive/archive_item.h"
+
+namespace kiv::archive {
+
+struct ExtractionOutcome {
+  bool opened = false;  // the archive opened and its items were counted
+  std::int32_t item_count = 0;
+  std::int32_t extracted = 0;                         // items extracted before the run ended
+  ArchiveResult ended_by = ArchiveResult::ArchiveOk;  // what stopped it early, if anything
+};
+
+// Called after each item with the record (its name may be empty when the
+// record itself could not be read) and that item's result.
+using ItemObserver = std::function<void(const ArchiveItem& item, ArchiveResult result)>;
+
+// The target of an item is destination + '\' + sanitised name. Names that
+// could reach outside the destination (see IsRefusedItemName) and targets
+// that would not fit 260 units end the run as items that cannot be created.
+ExtractionOutcome ExtractAllItems(const WChar* destination, const WChar* archive_path,
+                                  const ItemObserver& observer = nullptr);
+
+}  // namespace kiv::archive
+
+#endif

@@ -1,0 +1,302 @@
+#!/bin/bash
+# Runs kivtool as its users do and checks exit statuses and output, one
+# command family a call, on fixtures made here.
+#   kivtool_test.sh FAMILY WORKDIR TOOL PROBE [RUNNER]
+# RUNNER is the build's wine-run for kivtool.exe. Programs always write into
+# files, never into pipes: a Wine program writing into a pipe while a
+# persistent wineserver runs can hang. Paths given to the programs are
+# relative, so that Wine finds them through the current directory.
+set -u
+family=$1
+work=$2
+tool=$3
+probe=$4
+runner=${5:-}
+
+rm -rf "$work"
+mkdir -p "$work"
+cd "$work" || exit 1
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+# run STATUS ARGS...: the tool's output lands in `out` and `err`, CR removed.
+run_program() {
+  local expected=$1 program=$2
+  shift 2
+  $runner "$program" "$@" > out.raw 2> err.raw < /dev/null
+  local status=$?
+  tr -d '\r' < out.raw > out
+  tr -d '\r' < err.raw > err
+  if [ "$status" != "$expected" ]; then
+    fail "$(basename "$program") $*: exit $status, expected $expected; stderr: $(cat err)"
+    return 1
+  fi
+}
+run() { run_program "$1" "$tool" "${@:2}"; }
+
+# contains STREAM TEXT: `out` or `err` holds TEXT (a fixed string).
+contains() {
+  grep -qF -- "$2" "$1" || fail "$last: $1 lacks '$2'; it holds: $(cat "$1")"
+}
+
+# Cases, one a line: STATUS|ARGUMENTS|STREAM|TEXT. Arguments are split at
+# spaces; STREAM (out or err) must hold TEXT when given.
+cases() {
+  local status words stream text
+  while IFS='|' read -r status words stream text; do
+    [ -z "$status" ] && continue
+    last="kivtool $words"
+    set -f
+    # shellcheck disable=SC2086
+    run "$status" $words && [ -n "$stream" ] && contains "$stream" "$text"
+    set +f
+  done
+}
+
+# The content of a data file for the bytes of a file: Base64 of their
+# nibble text (each byte as high nibble + 0x78, low nibble + 0x7A). Made
+# here without the library, so that the library's reading is what is tested.
+data_file() {
+  printf "$(LC_ALL=C od -An -v -tu1 "$1" | awk '{for (i = 1; i <= NF; i++) printf "\\%03o\\%03o", int($i / 16) + 120, $i % 16 + 122}')" \
+    | base64 -w0
+}
+
+# XML fixtures of n bytes with n % 3 == 2, the length the loader takes.
+write_fixtures() {
+  printf '%s' "<SafetyLibrary Version='1'><ApkPermissions><permissions enname='android.permission.INTERNET' cnname='net' scores='5' suggest='ok'/></ApkPermissions><apkmd5><e value='900150983cd24fb0d6963f7d28e17f72' rate='safe' suggest='install'/></apkmd5><safetylevel><l scoresMin='0' scoresMax='59' rate='low' suggest='careful' starlevel='1'/></safetylevel></SafetyLibrary>" > library.xml
+  printf '%s' "<divurur version='1'><phonelist><vendor id='18d1'><product id='4ee2'><debug module='true'/><identify type='productstring'/><modulelist><module><xp32driver>xp32.inf</xp32driver><win764driver>w764.inf</win764driver></module></modulelist></product></vendor></phonelist></divurur>" > catalogue.xml
+}
+
+test_dat() {
+  write_fixtures
+  last="dat encode"
+  run 0 dat encode library.xml library.dat && [ -s library.dat ] || fail "dat encode wrote nothing"
+  # The round trip: the library's own export opens what the tool wrote.
+  last="open_dat_probe"
+  run_program 0 "$probe" library.dat ANDROID.permission.internet
+  contains out "cnname: net"
+  contains out "scores: 5"
+  # Every XML length: the padding makes each one load.
+  for pad in "" " " "  "; do
+    printf '<a>x</a>%s' "$pad" > padded.xml
+    last="dat encode padded (${#pad})"
+    run 0 dat encode padded.xml padded.dat && run 0 dat check padded.dat
+  done
+  # decode gives the padded text back; encoding it again gives the same file.
+  last="dat decode"
+  run 0 dat decode library.dat decoded.xml && run 0 dat encode decoded.xml again.dat
+  cmp -s library.dat again.dat || fail "decode then encode changed the data file"
+  run 0 dat decode library.dat
+  contains out "<SafetyLibrary Version='1'>"
+
+  # Files that break one rule each, made without the library.
+  printf '<a/>  ' > length.xml && data_file length.xml > length.dat
+  printf '<a><b></a>\n' > parse.xml && data_file parse.xml > parse.dat
+  printf '<!-- none  -->' > noroot.xml && data_file noroot.xml > noroot.dat
+  for _ in $(seq 300); do printf '<d>'; done > deep.xml
+  printf '  ' >> deep.xml && data_file deep.xml > deep.dat
+  data_file library.xml | sed 's/^..../!!!!/' > notbase64.dat
+  printf 'QUJDREVG' > notnibble.dat
+  printf 'QUJDRA=' > groups.dat
+  : > empty.dat
+  printf '<a><b></a>' > bad.xml
+  printf '<a/>' > good.xml
+  printf '<a/>\0<b/>' > zero.xml
+  cases <<'TABLE'
+0|dat check library.dat|out|library.dat: loads, root element <SafetyLibrary>
+1|dat check missing.dat|err|kivtool: missing.dat: no such file
+1|dat check empty.dat|err|kivtool: empty.dat: empty file
+1|dat check length.dat|err|length rule: the document text is 6 bytes
+1|dat check groups.dat|err|length rule: 7 characters
+1|dat check notbase64.dat|err|not Base64: character 0x21 at offset 0
+1|dat check notnibble.dat|err|not nibble text
+1|dat check parse.dat|err|XML parse error at row 1, column
+1|dat check noroot.dat|err|no root element
+1|dat check deep.dat|err|nested deeper than 256 elements
+1|dat decode length.dat|err|kivtool: length.dat: length rule
+1|dat decode missing.dat|err|kivtool: missing.dat: no such file
+1|dat encode bad.xml bad.dat|err|kivtool: bad.xml: XML parse error at row 1, column 7
+1|dat encode zero.xml zero.dat|err|holds a zero byte at offset 4
+1|dat encode missing.xml out.dat|err|kivtool: missing.xml: no such file
+0|dat encode good.xml good.dat||
+0|dat check good.dat|out|loads, root element <a>
+2|dat frob x|err|kivtool: dat: unknown subcommand 'frob'
+2|dat encode library.xml|err|kivtool: dat encode: missing arguments
+2|dat check a b|err|kivtool: dat check: unexpected argument 'b'
+2|dat check --level 3 library.dat|err|kivtool: dat: unknown option --level
+TABLE
+  [ -e bad.dat ] && fail "dat encode wrote a file for XML that does not parse"
+  [ -e zero.dat ] && fail "dat encode wrote a file for XML with a zero byte"
+}
+
+test_usage() {
+  last="usage build"
+  run 0 usage build --hostid host-1 --clickcount_install 3 --runtime_once=-5 || return
+  contains out "KIVVER=1000&UIRECORDINFO="
+  local record
+  record=$(cat out)
+  last="usage decode"
+  run 0 usage decode "$record"
+  contains out '"clickcount_install" : 3,'
+  contains out '"runtime_once" : -5'
+  contains out '"hostid" : "host-1",'
+  contains out '"clickcount_detail" : 0,'
+  cases <<'TABLE'
+1|usage decode KIVVER=1000&UIRECORDINFO=%zz|err|kivtool: usage decode: UIRECORDINFO holds a malformed %-escape
+1|usage decode KIVVER=1000&UIRECORDINFO=|err|no UIRECORDINFO
+1|usage decode KIVVER=999&UIRECORDINFO=eA%3D%3D|err|unknown KIVVER 999
+1|usage decode UIRECORDINFO=eA%3D%3D|err|no KIVVER
+1|usage decode KIVVER=1000&UIRECORDINFO=QUJDRA%3D%3D|err|does not decode to a JSON object
+2|usage build --clickcount_install 3|err|missing --hostid
+2|usage build --hostid h --clickcount_install 3x|err|--clickcount_install: not a 32-bit integer
+2|usage build --hostid h --runtime_once 2147483648|err|--runtime_once: not a 32-bit integer
+2|usage build --hostid h --clicks 1|err|unknown option --clicks
+2|usage build --hostid|err|option --hostid needs a value
+2|usage decode|err|missing arguments
+TABLE
+}
+
+test_digest() {
+  printf 'abc' > abc.txt
+  printf '123456789' > check.txt
+  : > empty.txt
+  cases <<'TABLE'
+0|md5 abc.txt|out|900150983cd24fb0d6963f7d28e17f72  abc.txt
+0|md5 empty.txt|out|d41d8cd98f00b204e9800998ecf8427e  empty.txt
+0|crc check.txt|out|cbf43926  check.txt
+0|crc empty.txt|out|00000000  empty.txt
+1|md5 abc.txt missing.txt check.txt|err|kivtool: missing.txt: no such file
+1|crc missing.txt check.txt|err|kivtool: missing.txt: no such file
+2|md5|err|kivtool: md5: missing arguments
+2|crc --fast check.txt|err|unknown option --fast
+TABLE
+  # The files after a missing one are still done, in order.
+  last="md5 with a missing file"
+  run 1 md5 abc.txt missing.txt check.txt
+  [ "$(cat out)" = "900150983cd24fb0d6963f7d28e17f72  abc.txt
+25f9e794323b453885f5181f1b624d0b  check.txt" ] || fail "md5 output: $(cat out)"
+}
+
+test_cipher() {
+  last="encrypt"
+  run 0 encrypt "hello world" || return
+  local hex
+  hex=$(cat out)
+  [ ${#hex} = 64 ] || fail "encrypt 'hello world': ${#hex} digits, expected 64 (two blocks)"
+  last="decrypt"
+  run 0 decrypt "$hex"
+  [ "$(cat out)" = "hello world" ] || fail "decrypt gave '$(cat out)'"
+  cases <<'TABLE'
+1|decrypt abc|err|kivtool: decrypt: not hexadecimal text
+1|decrypt 0x112233|err|not hexadecimal text
+1|decrypt 00112233|err|not whole blocks of 16 bytes
+2|encrypt|err|kivtool: encrypt: missing arguments
+2|decrypt a b|err|unexpected argument 'b'
+TABLE
+}
+
+test_lookups() {
+  write_fixtures
+  last="dat encode"
+  run 0 dat encode library.xml library.dat && run 0 dat encode catalogue.xml UbrConfig.dat || return
+  printf 'QUJDREVG' > broken.dat
+  cases <<'TABLE'
+0|permission library.dat ANDROID.PERMISSION.INTERNET|out|cnname: net
+0|permission library.dat android.permission.INTERNET|out|scores: 5
+0|permission library.dat android.permission.INTERNET|out|suggest: ok
+1|permission library.dat android.permission.CAMERA|err|kivtool: android.permission.CAMERA: no such permission
+1|permission missing.dat android.permission.INTERNET|err|kivtool: missing.dat: no such file
+1|permission broken.dat android.permission.INTERNET|err|kivtool: broken.dat: does not load
+0|rate library.dat --md5 900150983CD24FB0D6963F7D28E17F72 --score 1|out|rate: safe
+0|rate library.dat --score 30|out|rate: low
+0|rate library.dat --score 30|out|starlevel: 1
+1|rate library.dat --score 60|err|kivtool: rate: no entry and no level
+1|rate library.dat --score -1|err|no entry and no level
+2|rate library.dat|err|kivtool: rate: missing --score
+2|rate library.dat --score many|err|--score: not a 32-bit integer
+0|driver 18D1 0x4ee2 --catalogue UbrConfig.dat|out|xp32driver: xp32.inf
+0|driver 18d1 4ee2 --catalogue UbrConfig.dat|out|debugModule: 1
+0|driver 18d1 4ee2 --catalogue UbrConfig.dat|out|identifyType: 2
+0|driver 18d1 4ee2 --catalogue UbrConfig.dat|out|win764driver: w764.inf
+1|driver 18d1 4ee3 --catalogue UbrConfig.dat|err|kivtool: driver: 18d1:4ee3: not in the catalogue
+1|driver 18d1 4ee2 --catalogue library.xml|err|kivtool: library.xml: does not load
+2|driver 18d1 phone --catalogue UbrConfig.dat|err|VID and PID are hexadecimal numbers
+2|driver 18d1|err|kivtool: driver: missing arguments
+TABLE
+  grep -q xp64driver out && fail "driver printed a driver the catalogue lacks"
+  # By default the catalogue beside the tool, where the library looks.
+  mkdir beside && cp "$tool" beside/ && cp UbrConfig.dat beside/
+  local copy
+  copy=beside/$(basename "$tool")
+  last="driver beside the tool"
+  run_program 0 "$copy" driver 18d1 4ee2 && contains out "xp32driver: xp32.inf"
+  rm beside/UbrConfig.dat
+  run_program 1 "$copy" driver 18d1 4ee2 && contains err "UbrConfig.dat: no such file"
+}
+
+test_list() {
+  printf '%s' '<?xml version="1.0" encoding="gb2312" ?><KivInfo><DownloadList Count="2"><app1 Crc32="1a2b" Url="http://x/a.apk" FileSize="12" FilePath="a.apk" StartTime="5" SustainedTime="6" MaxDownloadSpeed="1.5" MinDownloadSpeed="0.25"/><app2 Url="http://x/b.apk"/></DownloadList><DownloadHistoryList Count="7"><old Filesize="99" FilePath="o.apk" DownloadedTime="1700000000" Crc32="ffff" Url="http://x/o.apk"/></DownloadHistoryList></KivInfo>' > lists.xml
+  printf '<KivInfo><DownloadList Count="0">' > broken.xml
+  printf '<KivInfo/>' > nolists.xml
+  cases <<'TABLE'
+0|list show lists.xml|out|DownloadList: 2 items, Count 2
+0|list show lists.xml|out|DownloadHistoryList: 1 items, Count 7
+0|list show nolists.xml|out|DownloadHistoryList: 0 items, Count 0
+1|list show broken.xml|err|kivtool: broken.xml: does not parse as XML
+1|list show missing.xml|err|kivtool: missing.xml: no such file
+2|list view lists.xml|err|kivtool: list: unknown subcommand 'view'
+2|list show|err|kivtool: list: missing arguments
+TABLE
+  last="list show"
+  run 0 list show lists.xml
+  # A row a record, its cells in the header's columns.
+  grep -qE '^app1 +12 +1a2b +5 +6 +1\.50 +0\.25 +http://x/a\.apk +a\.apk$' out || fail "download row: $(cat out)"
+  grep -qE '^app2 +0 +0 +0 +0\.00 ' out || fail "row of defaults: $(cat out)"
+  grep -qE '^old +99 +ffff +1700000000 +http://x/o\.apk +o\.apk$' out || fail "history row: $(cat out)"
+}
+
+test_ini() {
+  printf '[Download]\r\nSavePath="c:/Kiv Download"\r\nEmpty=\r\n' > kiv.ini
+  cases <<'TABLE'
+0|ini get kiv.ini download savepath|out|c:/Kiv Download
+1|ini get kiv.ini Download Missing|err|kivtool: Download/Missing: not found
+1|ini get kiv.ini Other SavePath|err|not found
+1|ini get missing.ini Download SavePath|err|kivtool: missing.ini: no such file
+0|ini set kiv.ini BaseApp ExitOption 1||
+0|ini get kiv.ini BASEAPP exitoption|out|1
+0|ini set new.ini A B c||
+0|ini get new.ini a b|out|c
+0|ini set kiv.ini Download SavePath||
+1|ini get kiv.ini Download SavePath|err|not found
+2|ini put kiv.ini A B|err|kivtool: ini: unknown subcommand 'put'
+2|ini get kiv.ini A|err|kivtool: ini: missing arguments
+2|ini get kiv.ini A B C|err|kivtool: ini get: unexpected argument 'C'
+TABLE
+  last="ini get of an empty value"
+  run 0 ini get kiv.ini Download Empty && [ "$(cat out)" = "" ] || fail "empty value read as '$(cat out)'"
+}
+
+test_commands() {
+  local command
+  for command in dat usage md5 crc encrypt decrypt permission rate driver list ini; do
+    last="$command --help"
+    run 0 "$command" --help && contains out "usage: kivtool $command"
+  done
+  cases <<'TABLE'
+0|--help|out|usage: kivtool COMMAND
+2||err|kivtool: kivtool: missing command
+2|unzipp a.zip|err|kivtool: unzipp: unknown command
+2|md5 --|err|kivtool: md5: missing arguments
+TABLE
+}
+
+"test_$family"
+if [ "$failures" -ne 0 ]; then
+  echo "$failures failures in kivtool $family"
+  exit 1
+fi
+echo "kivtool $family: all passed"

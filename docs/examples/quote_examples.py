@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Keeps the examples quoted in the guides equal to the programs the build
-compiles. A line `<!-- quote: examples/NAME.cpp -->` in a guide is followed by
-the file's text in a ```cpp block.
+"""Keeps the files quoted in the guides equal to the files the build uses. A
+line `<!-- quote: PATH -->` in a guide (PATH relative to the guide) is
+followed by the file's text in a fenced block: cpp for .cpp and .h files,
+xml for .xml files.
 
     quote_examples.py --check GUIDE.md...   fails when a quote differs
     quote_examples.py --write GUIDE.md...   rewrites the quotes
@@ -10,13 +11,16 @@ import pathlib
 import re
 import sys
 
-MARKER = re.compile(r"(<!-- quote: (?P<path>[\w./-]+) -->\n)(\n```cpp\n.*?```\n)?", re.S)
+FENCE = "`" * 3
+MARKER = re.compile(r"(<!-- quote: (?P<path>[\w./-]+) -->\n)(\n" + FENCE + r"\w+\n.*?" + FENCE + r"\n)?", re.S)
+LANGUAGES = {".cpp": "cpp", ".h": "cpp", ".xml": "xml"}
 
 
 def quoted(guide: pathlib.Path) -> str:
     def block(match: re.Match) -> str:
-        text = (guide.parent / match["path"]).read_text(encoding="utf-8")
-        return match[1] + "\n```cpp\n" + text + "```\n"
+        path = guide.parent / match["path"]
+        text = path.read_text(encoding="utf-8")
+        return match[1] + "\n" + FENCE + LANGUAGES[path.suffix] + "\n" + text + FENCE + "\n"
 
     return MARKER.sub(block, guide.read_text(encoding="utf-8"))
 
@@ -35,7 +39,7 @@ def main() -> int:
             else:
                 stale.append(name)
     for name in stale:
-        print(f"{name}: a quoted example differs from its file; run {sys.argv[0]} --write {name}", file=sys.stderr)
+        print(f"{name}: a quoted file differs from the file itself; run {sys.argv[0]} --write {name}", file=sys.stderr)
     return 1 if stale else 0
 
 

@@ -2,7 +2,7 @@
 """Keeps the files quoted in the guides equal to the files the build uses. A
 line `<!-- quote: PATH -->` in a guide (PATH relative to the guide) is
 followed by the file's text in a fenced block: cpp for .cpp and .h files,
-xml for .xml files.
+xml for .xml files, python for .py files.
 
     quote_examples.py --check GUIDE.md...   fails when a quote differs
     quote_examples.py --write GUIDE.md...   rewrites the quotes
@@ -13,7 +13,7 @@ import sys
 
 FENCE = "`" * 3
 MARKER = re.compile(r"(<!-- quote: (?P<path>[\w./-]+) -->\n)(\n" + FENCE + r"\w+\n.*?" + FENCE + r"\n)?", re.S)
-LANGUAGES = {".cpp": "cpp", ".h": "cpp", ".xml": "xml"}
+LANGUAGES = {".cpp": "cpp", ".h": "cpp", ".xml": "xml", ".py": "python"}
 
 
 def quoted(guide: pathlib.Path) -> str:

@@ -6,6 +6,7 @@
 //   ExampleApp.apk    a "downloaded" package (a small zip archive)
 //
 //   sample_host.exe [FILE]    digests and rates FILE instead of ExampleApp.apk
+// Exits with 1 when a step did not give the result the sample data gives.
 #include <windows.h>
 
 #include <cstdio>
@@ -25,6 +26,17 @@ std::wstring LibraryDirectory() {
 }
 
 void Step(const wchar_t* title) { std::wprintf(L"\n== %ls\n", title); }
+
+// The steps whose result was not the one the sample data gives.
+int g_unexpected = 0;
+
+int Expect(bool ok, const wchar_t* what) {
+  if (!ok) {
+    std::wprintf(L"!! unexpected: %ls\n", what);
+    ++g_unexpected;
+  }
+  return ok ? 1 : 0;
+}
 
 // The permissions the sample package asks for, as its manifest would list them.
 const wchar_t* const kRequestedPermissions[] = {
@@ -47,6 +59,7 @@ void RatePackage(const std::wstring& directory, const std::wstring& package) {
   const std::wstring libraryFile = directory + L"\\UbrCustom.dat";
   KivXmlDocument* library = OpenKivEncodeFile(libraryFile.c_str());
   std::wprintf(L"OpenKivEncodeFile            : %ls\n", library ? L"opened UbrCustom.dat" : L"null (no library)");
+  Expect(library != nullptr, L"OpenKivEncodeFile");
 
   Step(L"downloaded package");
   wchar_t md5[33] = L"";
@@ -78,6 +91,7 @@ void RatePackage(const std::wstring& directory, const std::wstring& package) {
   wcsncpy(rate->md5, md5, 127);
   rate->score = score;
   const int rated = GetRateInfo(library, rate.get());
+  Expect(rated == 1, L"GetRateInfo");
   std::wprintf(L"GetRateInfo (score %d)       : %d  rate \"%ls\", star level %d\n", score, rated, rate->rate,
                rate->starlevel);
   std::wprintf(L"                               %ls\n", rate->suggest);
@@ -94,7 +108,9 @@ void RatePackage(const std::wstring& directory, const std::wstring& package) {
   info->Url = L"https://downloads.example.com/ExampleApp.apk";
   info->DownloadedTime = 1715941800;
   DownloadFileInfoList list{info.get()};
-  std::wprintf(L"KivUtilsSaveGameHistoryList  : %d\n", KivUtilsSaveGameHistoryList(&list, history.c_str()));
+  const int saved = KivUtilsSaveGameHistoryList(&list, history.c_str());
+  std::wprintf(L"KivUtilsSaveGameHistoryList  : %d\n", saved);
+  Expect(saved == 1, L"KivUtilsSaveGameHistoryList");
   std::unique_ptr<DownloadFileInfoList, HistoryListDeleter> loaded(KivUtilsLoadGameHistoryList(history.c_str()));
   std::wprintf(L"KivUtilsLoadGameHistoryList  : %d item(s)", loaded ? static_cast<int>(loaded->size()) : -1);
   if (loaded && !loaded->empty()) std::wprintf(L", first \"%ls\"", loaded->front()->Key.c_str());
@@ -113,6 +129,7 @@ void LookUpDriver() {
     record->vendorId = phone.vendor;
     record->productId = phone.product;
     const int found = GetKivDriverXmlInfo(record.get());
+    Expect(found == (phone.vendor == 0x2b4c ? 1 : 0), L"GetKivDriverXmlInfo");
     std::wprintf(L"GetKivDriverXmlInfo %04x:%04x : %d", phone.vendor, phone.product, found);
     if (found) {
       std::wprintf(L"  debug module %d, identify type %d\n", record->debugModule, record->identifyType);
@@ -134,7 +151,7 @@ void SettingsRoundTrip() {
   settings.MaxDownloadCount = 3;
   settings.DownloadCompleteAudio = 0;
   wcscpy(settings.SavePath, L"D:\\Packages");
-  std::wprintf(L"SaveKivPCSeting              : %d\n", SaveKivPCSeting(&settings));
+  std::wprintf(L"SaveKivPCSeting              : %d\n", Expect(SaveKivPCSeting(&settings) == 1, L"SaveKivPCSeting"));
   KivPCSeting reread{};
   LoadKivPCSeting(&reread);
   std::wprintf(L"LoadKivPCSeting              : save path \"%ls\", max downloads %d, audio %d\n", reread.SavePath,
@@ -165,7 +182,8 @@ void DownloadList(const std::wstring& directory) {
   second->FileInfo.Key = L"com.example.game";
   second->FileInfo.Url = L"https://downloads.example.com/ExampleGame.apk";
   DownloadRecordList both{first.get(), second.get()};
-  std::wprintf(L"KivUtilsSaveDownloadList     : %d\n", KivUtilsSaveDownloadList(&both, path.c_str()));
+  std::wprintf(L"KivUtilsSaveDownloadList     : %d\n",
+               Expect(KivUtilsSaveDownloadList(&both, path.c_str()) == 1, L"KivUtilsSaveDownloadList"));
   std::wprintf(L"KivUtilsGetDownloadCount     : %d\n", KivUtilsGetDownloadCount(path.c_str()));
   {
     std::unique_ptr<DownloadRecordList, DownloadListDeleter> loaded(KivUtilsLoadDownloadList(path.c_str()));
@@ -192,6 +210,7 @@ void UsageRecord() {
   char* info = nullptr;
   const int length = BuildKivInstallerUiRecordInfo(&record, L"sample-host-0001", &info);
   std::wprintf(L"BuildKivInstallerUiRecordInfo: %d bytes\n", length);
+  Expect(length > 0, L"BuildKivInstallerUiRecordInfo");
   if (info != nullptr) std::wprintf(L"    %.72hs...\n", info);
   ReleaseKivInstallerUiRecordInfo(info);
   std::wprintf(L"ReleaseKivInstallerUiRecordInfo: released\n");
@@ -199,15 +218,18 @@ void UsageRecord() {
 
 void LogLine() {
   Step(L"log (KivLogcat.txt beside the DLL)");
-  std::wprintf(L"KivLogcat                    : %d\n",
-               KivLogcat(L"sample host: %d steps done, phone %hs", 8, "2b4c:0001"));
+  const int logged = KivLogcat(L"sample host: %d steps done, phone %hs", 8, "2b4c:0001");
+  std::wprintf(L"KivLogcat                    : %d\n", logged);
+  Expect(logged == 0, L"KivLogcat");
 }
 
 void ExtractPackage(const std::wstring& directory, const std::wstring& package) {
   Step(L"archive");
 #if KIV_SAMPLE_ARCHIVE
   const std::wstring destination = directory + L"\\unpacked";
-  std::wprintf(L"UnZipAllFile                 : %d\n", UnZipAllFile(destination.c_str(), package.c_str()));
+  const int unpacked = UnZipAllFile(destination.c_str(), package.c_str());
+  std::wprintf(L"UnZipAllFile                 : %d\n", unpacked);
+  Expect(unpacked == 1, L"UnZipAllFile");
   const std::wstring readme = destination + L"\\assets\\readme.txt";
   std::wprintf(L"CalcFileSize assets\\readme.txt: %d bytes\n", CalcFileSize(readme.c_str()));
 #else
@@ -231,5 +253,6 @@ int wmain(int argc, wchar_t** argv) {
   UsageRecord();
   LogLine();
   ExtractPackage(directory, package);
-  return 0;
+  std::wprintf(L"\n%d unexpected result(s)\n", g_unexpected);
+  return g_unexpected == 0 ? 0 : 1;
 }

@@ -22,12 +22,16 @@ def main() -> int:
     with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as archive:
         for name, data in ITEMS:
             info = zipfile.ZipInfo(name, date_time=(2024, 5, 17, 10, 30, 0))
+            # Made on Unix: the file mode in the high 16 bits of the external
+            # attributes (a mode without owner write permission would make the
+            # extracted file read-only), the MS-DOS attributes in the low byte.
+            info.create_system = 3
             if data is None:
-                info.external_attr = 0x10  # MS-DOS directory attribute
+                info.external_attr = (0o040755 << 16) | 0x10  # a directory
                 archive.writestr(info, b"")
             else:
                 info.compress_type = zipfile.ZIP_DEFLATED
-                info.external_attr = 0x20  # MS-DOS archive attribute
+                info.external_attr = (0o100644 << 16) | 0x20  # a writable file
                 archive.writestr(info, data)
     return 0
 

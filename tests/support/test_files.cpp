@@ -57,7 +57,13 @@ void TempDirTest::SetUp() {
 }
 
 void TempDirTest::TearDown() {
+  // Read-only files (which Windows will not delete) are made writable first.
   std::error_code ignored;
+  for (auto it = std::filesystem::recursive_directory_iterator(dir_, ignored);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+    std::filesystem::permissions(it->path(), std::filesystem::perms::owner_write, std::filesystem::perm_options::add,
+                                 ignored);
+  }
   std::filesystem::remove_all(dir_, ignored);
 }
 

@@ -44,6 +44,10 @@ std::string Build(const std::vector<ZipEntry>& entries, std::optional<std::uint1
   std::string zip;
   std::vector<Written> written;
   for (const ZipEntry& entry : entries) {
+    if (entry.share_local_header_of) {
+      written.push_back(written.at(*entry.share_local_header_of));
+      continue;
+    }
     const std::string stored =
         entry.stored_bytes ? *entry.stored_bytes : (entry.method == 8 ? RawDeflate(entry.data) : entry.data);
     Written w;
@@ -53,11 +57,6 @@ std::string Build(const std::vector<ZipEntry>& entries, std::optional<std::uint1
     w.compressed_size = static_cast<std::uint32_t>(stored.size());
     w.uncompressed_size =
         entry.uncompressed_size ? *entry.uncompressed_size : static_cast<std::uint32_t>(entry.data.size());
-    if (entry.share_local_header_of) {
-      w = written.at(*entry.share_local_header_of);
-      written.push_back(w);
-      continue;
-    }
     w.offset = static_cast<std::uint32_t>(zip.size());
     Put32(zip, 0x04034b50);
     Put16(zip, 20);

@@ -30,14 +30,18 @@ std::string ReadAll(const fs::path& path) {
 
 class ArchiveReaderTest : public test::TempDirTest {
  protected:
+  // A file of its own each time: an open reader lets nobody write its file.
   std::unique_ptr<ArchiveReader> Open(const std::string& zip) {
-    test::WriteFile(dir_ / "a.zip", zip);
-    return OpenArchiveReader(test::WidePath(dir_ / "a.zip").c_str());
+    const fs::path path = dir_ / ("archive" + std::to_string(++archives_) + ".zip");
+    test::WriteFile(path, zip);
+    return OpenArchiveReader(test::WidePath(path).c_str());
   }
   // Extracts item `index` to dir_/out/<file> (an absolute target).
   R Extract(ArchiveReader& reader, std::int32_t index, const std::string& file = "f.bin") {
     return ExtractArchiveItem(&reader, index, test::WidePath(dir_ / "out" / file).c_str());
   }
+
+  int archives_ = 0;
 };
 
 TEST_F(ArchiveReaderTest, IndexMinusOneCountsTheItemsAndOtherIndicesAreChecked) {
@@ -204,14 +208,14 @@ TEST_F(ArchiveReaderTest, EncryptedAndOverlappingEntriesAreNotExtracted) {
   ZipEntry encrypted{"secret", "plain text"};
   encrypted.flags = 0x1;
   encrypted.stored_bytes = std::string(12, '\x33') + "ciphertext";
-  ZipEntry shared{"copy", "shared data"};
+  ZipEntry shared{"clone", "shared data"};  // a name as long as "first"
   shared.share_local_header_of = 0;
   auto reader = Open(test::BuildZip({{"first", "shared data"}, shared, encrypted}));
   ASSERT_TRUE(reader);
   EXPECT_EQ(Extract(*reader, 0, "first"), R::ArchiveOk);
   EXPECT_EQ(Extract(*reader, 0, "first"), R::ArchiveOk) << "the same item again is no overlap";
-  EXPECT_EQ(Extract(*reader, 1, "copy"), R::ArchiveBadEntry);
-  EXPECT_FALSE(fs::exists(dir_ / "out" / "copy"));
+  EXPECT_EQ(Extract(*reader, 1, "clone"), R::ArchiveBadEntry);
+  EXPECT_FALSE(fs::exists(dir_ / "out" / "clone"));
   EXPECT_EQ(Extract(*reader, 2, "secret"), R::ArchiveWrongPassword);
   EXPECT_FALSE(fs::exists(dir_ / "out" / "secret"));
 }

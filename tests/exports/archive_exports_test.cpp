@@ -1,0 +1,243 @@
+// UnZipAllFile, called through the built library as a host calls it, on
+// archives written byte by byte and on archives made by Info-ZIP's zip.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "KivUtils.h"
+#include "support/test_files.h"
+#include "support/zip_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kiv::test::WidePath;
+using kiv::test::ZipEntry;
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+bool IsReadOnly(const fs::path& path) {
+  return (fs::status(path).permissions() & fs::perms::owner_write) == fs::perms::none;
+}
+
+class ArchiveExports : public kiv::test::TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    dest_ = dir_ / "dest";
+  }
+
+  int Unzip(const std::string& zip) {
+    const fs::path archive = dir_ / ("archive" + std::to_string(++archives_) + ".zip");
+    kiv::test::WriteFile(archive, zip);
+    return UnZipAllFile(WidePath(dest_).c_str(), WidePath(archive).c_str());
+  }
+
+  // Everything under dir_ apart from the archives, relative, '/'-separated.
+  std::set<std::string> Tree() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
+      const std::string name = entry.path().lexically_relative(dir_).generic_string();
+      if (name.rfind("archive", 0) != 0) names.insert(name);
+    }
+    return names;
+  }
+
+  fs::path dest_;
+  int archives_ = 0;
+};
+
+TEST_F(ArchiveExports, BadArgumentsAndUnreadableArchivesReturnZeroAndWriteNothing) {
+  const kiv::test::WString dest = WidePath(dest_);
+  kiv::test::WriteFile(dir_ / "archive-not-a-zip", "PK\x03\x04 but nothing more");
+  EXPECT_EQ(UnZipAllFile(nullptr, WidePath(dir_ / "archive-not-a-zip").c_str()), 0);
+  EXPECT_EQ(UnZipAllFile(dest.c_str(), nullptr), 0);
+  EXPECT_EQ(UnZipAllFile(KIV_WTEXT(""), WidePath(dir_ / "archive-not-a-zip").c_str()), 0);
+  EXPECT_EQ(UnZipAllFile(dest.c_str(), KIV_WTEXT("")), 0);
+  EXPECT_EQ(UnZipAllFile(dest.c_str(), WidePath(dir_ / "archive-missing.zip").c_str()), 0);
+  EXPECT_EQ(UnZipAllFile(dest.c_str(), WidePath(dir_ / "archive-not-a-zip").c_str()), 0);
+  EXPECT_EQ(UnZipAllFile(dest.c_str(), WidePath(dir_).c_str()), 0);
+  EXPECT_TRUE(Tree().empty());
+}
+
+TEST_F(ArchiveExports, EmptyArchivesAndFoldersOnly) {
+  EXPECT_EQ(Unzip(kiv::test::BuildZip({})), 1);
+  EXPECT_TRUE(Tree().empty()) << "an empty archive creates nothing, not even the destination";
+
+  dest_ = dir_ / "not" / "there" / "yet";
+  ZipEntry flagged("flagged", "", 0);
+  flagged.external_attributes = 0x10;
+  // Java and many other writers mark folders by the trailing separator only.
+  ZipEntry unflagged("a/b/c/", "", 0);
+  unflagged.external_attributes = 0;
+  EXPECT_EQ(Unzip(kiv::test::BuildZip({flagged, unflagged, ZipEntry::Unix("unix", "", 040755), {"back\\slash\\", ""}})),
+            1);
+  EXPECT_EQ(Tree(), (std::set<std::string>{"not", "not/there", "not/there/yet", "not/there/yet/flagged",
+                                           "not/there/yet/a", "not/there/yet/a/b", "not/there/yet/a/b/c",
+                                           "not/there/yet/unix", "not/there/yet/back", "not/there/yet/back/slash"}));
+  for (const char* folder : {"flagged", "a/b/c", "unix", "back/slash"}) EXPECT_TRUE(fs::is_directory(dest_ / folder));
+}
+
+TEST_F(ArchiveExports, FilesLandInNestedFoldersAndReplaceWritableOnes) {
+  const std::string big = kiv::test::PatternBytes(300000);
+  fs::create_directories(dest_ / "x");
+  kiv::test::WriteFile(dest_ / "x" / "old.txt", "to be replaced by something longer");
+  EXPECT_EQ(Unzip(kiv::test::BuildZip(
+                {{"x/old.txt", "new"}, {"x/y/z/deep.bin", big}, {"stored.bin", big, 0}, {"empty.txt", "", 0}})),
+            1);
+  EXPECT_EQ(ReadAll(dest_ / "x" / "old.txt"), "new");
+  EXPECT_EQ(ReadAll(dest_ / "x" / "y" / "z" / "deep.bin"), big);
+  EXPECT_EQ(ReadAll(dest_ / "stored.bin"), big);
+  EXPECT_TRUE(fs::exists(dest_ / "empty.txt"));
+  EXPECT_EQ(fs::file_size(dest_ / "empty.txt"), 0u);
+}
+
+TEST_F(ArchiveExports, ClimbingAndAbsoluteNamesLandInsideTheDestination) {
+  EXPECT_EQ(Unzip(kiv::test::BuildZip({{"../evil1.txt", "1"},
+                                       {"a/../../evil2.txt", "2"},
+                                       {"C:\\evil3.txt", "3"},
+                                       {"\\evil4.txt", "4"},
+                                       {"/abs/evil5.txt", "5"},
+                                       {"..\\..\\evil6.txt", "6"}})),
+            1);
+  EXPECT_EQ(Tree(), (std::set<std::string>{"dest", "dest/evil1.txt", "dest/evil2.txt", "dest/evil3.txt",
+                                           "dest/evil4.txt", "dest/abs", "dest/abs/evil5.txt", "dest/evil6.txt"}));
+}
+
+TEST_F(ArchiveExports, RefusedNamesEndTheRunAndNothingLeavesTheDestination) {
+  for (const char* refused : {"a/..", "..", "sub/.. /x.txt", "...", "CON", "nul.txt", "d/AUX.tar.gz", "COM1",
+                              "lpt9.log", "prn/inner.txt", "f.txt:stream", "y/x:z.txt"}) {
+    fs::remove_all(dest_);
+    EXPECT_EQ(Unzip(kiv::test::BuildZip({{"before.txt", "b"}, {refused, "r"}, {"after.txt", "a"}})), 1) << refused;
+    EXPECT_EQ(Tree(), (std::set<std::string>{"dest", "dest/before.txt"})) << refused;
+  }
+}
+
+TEST_F(ArchiveExports, NamesAndPathsThatDoNotFitAreRefusedNotCut) {
+  // dest + '\' + name: 259 units fit, 260 do not.
+  const std::size_t room = 259 - WidePath(dest_).size() - 1;
+  ASSERT_GT(room, 20u);
+  const std::string fits(room, 'f');
+  const std::string too_long(room + 1, 'g');
+  EXPECT_EQ(Unzip(kiv::test::BuildZip({{fits, "fits"}, {too_long, "x"}, {"after.txt", "a"}})), 1);
+  EXPECT_EQ(ReadAll(dest_ / fits), "fits");
+  EXPECT_EQ(Tree(), (std::set<std::string>{"dest", "dest/" + fits}));
+
+  fs::remove_all(dest_);
+  EXPECT_EQ(Unzip(kiv::test::BuildZip({{std::string(300, 'n'), "x"}, {"after.txt", "a"}})), 1);
+  EXPECT_TRUE(Tree().empty());
+}
+
+TEST_F(ArchiveExports, UnixModesAndTimesFromTheArchiveAreApplied) {
+  ZipEntry early = ZipEntry::Unix("early.txt", "e", 0100644);
+  early.local_extra = kiv::test::ExtendedTimestampBlock(1000000000, std::nullopt, std::nullopt);
+  ZipEntry late = ZipEntry::Unix("late.txt", "l", 0100444);
+  late.local_extra = kiv::test::ExtraBlock(0x7875, 300) +
+                     kiv::test::ExtendedTimestampBlock(1000000000 + 86400, std::nullopt, std::nullopt);
+  EXPECT_EQ(Unzip(kiv::test::BuildZip({early, late})), 1);
+  EXPECT_FALSE(IsReadOnly(dest_ / "early.txt"));
+  EXPECT_TRUE(IsReadOnly(dest_ / "late.txt"));
+  EXPECT_EQ(fs::last_write_time(dest_ / "late.txt") - fs::last_write_time(dest_ / "early.txt"), std::chrono::hours(24));
+  // 2001 is long before this file was written.
+  kiv::test::WriteFile(dir_ / "now", "");
+  EXPECT_GT(fs::last_write_time(dir_ / "now") - fs::last_write_time(dest_ / "early.txt"),
+            std::chrono::hours(24 * 365 * 20));
+}
+
+TEST_F(ArchiveExports, AReadOnlyFileInTheWayEndsTheRun) {
+  fs::create_directories(dest_);
+  kiv::test::WriteFile(dest_ / "locked.txt", "keep");
+  fs::permissions(dest_ / "locked.txt", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  EXPECT_EQ(Unzip(kiv::test::BuildZip({{"first.txt", "1"}, {"locked.txt", "new"}, {"after.txt", "a"}})), 1);
+  EXPECT_EQ(ReadAll(dest_ / "locked.txt"), "keep");
+  EXPECT_EQ(Tree(), (std::set<std::string>{"dest", "dest/first.txt", "dest/locked.txt"}));
+}
+
+TEST_F(ArchiveExports, CorruptedEncryptedAndOverlappingItemsEndTheRun) {
+  const std::string data = kiv::test::PatternBytes(5000);
+  ZipEntry bad_crc("bad.bin", data);
+  bad_crc.crc = 0;
+  ZipEntry bigger("bigger.bin", data);
+  bigger.uncompressed_size = 1000;
+  ZipEntry encrypted("secret.txt", "plain");
+  encrypted.flags = 1;
+  encrypted.stored_bytes = std::string(12, '\x01') + "cipher";
+  ZipEntry copy("copyyy.bin", data);  // as long as "shared.bin"
+  copy.share_local_header_of = 1;
+  struct Case {
+    ZipEntry entry;
+    std::set<std::string> tree;
+  };
+  const std::vector<Case> cases = {
+      // A corrupted file stays as far as it was written.
+      {bad_crc, {"dest", "dest/first.txt", "dest/bad.bin"}},
+      {bigger, {"dest", "dest/first.txt", "dest/bigger.bin"}},
+      {encrypted, {"dest", "dest/first.txt"}},
+      {copy, {"dest", "dest/first.txt", "dest/shared.bin"}},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(dest_);
+    EXPECT_EQ(Unzip(kiv::test::BuildZip({{"first.txt", "1"}, {"shared.bin", data}, c.entry, {"after.txt", "a"}})), 1);
+    std::set<std::string> tree = c.tree;
+    tree.insert("dest/shared.bin");
+    EXPECT_EQ(Tree(), tree) << c.entry.name;
+  }
+}
+
+TEST_F(ArchiveExports, ManyRecordsSharingOneLocalFileExtractItOnce) {
+  std::vector<ZipEntry> entries = {{"payload.bin", std::string(1 << 20, 'z')}};
+  for (int i = 0; i < 1000; ++i) {
+    // Names of the payload's length, so that only the overlap gives them away.
+    ZipEntry copy("copy" + std::to_string(1000 + i).substr(1) + ".bin", "");
+    copy.share_local_header_of = 0;
+    entries.push_back(copy);
+  }
+  EXPECT_EQ(Unzip(kiv::test::BuildZip(entries)), 1);
+  EXPECT_EQ(Tree(), (std::set<std::string>{"dest", "dest/payload.bin"}));
+}
+
+TEST_F(ArchiveExports, NamesAreUtf8WhateverTheirFlagsSay) {
+  EXPECT_EQ(Unzip(kiv::test::BuildZip({{"\xE4\xB8\xAD\xE6\x96\x87.txt", "utf-8"}, {"\x81\x82.txt", "cp437"}})), 1);
+  EXPECT_EQ(ReadAll(dest_ / fs::u8path("\xE4\xB8\xAD\xE6\x96\x87.txt")), "utf-8");
+  EXPECT_EQ(ReadAll(dest_ / fs::u8path("\xEF\xBF\xBD\xEF\xBF\xBD.txt")), "cp437");
+}
+
+TEST_F(ArchiveExports, ARelativeDestinationIsTakenFromTheCurrentDirectory) {
+  const fs::path before = fs::current_path();
+  kiv::test::WriteFile(dir_ / "archive.zip", kiv::test::BuildZip({{"in/f.txt", "f"}}));
+  fs::current_path(dir_);
+  const int result = UnZipAllFile(KIV_WTEXT("relative\\dest"), KIV_WTEXT("archive.zip"));
+  fs::current_path(before);
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(ReadAll(dir_ / "relative" / "dest" / "in" / "f.txt"), "f");
+}
+
+TEST_F(ArchiveExports, ArchivesMadeByInfoZip) {
+  const fs::path fixtures = KIV_TEST_ZIP_FIXTURES;
+  EXPECT_EQ(UnZipAllFile(WidePath(dest_).c_str(), WidePath(fixtures / "infozip.zip").c_str()), 1);
+  EXPECT_TRUE(fs::is_directory(dest_ / "top" / "sub"));
+  EXPECT_EQ(ReadAll(dest_ / "top" / "plain.txt"), "plain text\n");
+  EXPECT_FALSE(IsReadOnly(dest_ / "top" / "plain.txt"));
+  EXPECT_TRUE(IsReadOnly(dest_ / "top" / "locked.txt"));
+  EXPECT_EQ(fs::last_write_time(dest_ / "top" / "later.txt") - fs::last_write_time(dest_ / "top" / "plain.txt"),
+            std::chrono::hours(24));
+
+  const fs::path mixed = dir_ / "mixed";
+  EXPECT_EQ(UnZipAllFile(WidePath(mixed).c_str(), WidePath(fixtures / "mixed-encryption.zip").c_str()), 1);
+  EXPECT_EQ(ReadAll(mixed / "first.txt"), "first\n");
+  EXPECT_FALSE(fs::exists(mixed / "second.txt")) << "encrypted";
+  EXPECT_FALSE(fs::exists(mixed / "third.txt")) << "after the encrypted item";
+}
+
+}  // namespace

@@ -121,5 +121,40 @@ TEST(DecodeEncodedText, TrailingCharactersAfterTheLastGroup) {
   EXPECT_EQ(DecodeEncodedText("AAAA"), "");
 }
 
+TEST(DiagnoseEncodedText, NamesTheFirstRuleBrokenAndAgreesWithTheDecoder) {
+  using Fault = EncodedTextFault;
+  const std::string file = EncodeDataFileText("<a/>\n");    // 5 bytes: loads
+  std::string wrong_length = EncodeDataFileText("<a/>  ");  // 6 bytes
+  std::string bad_letter = wrong_length;
+  bad_letter[4] = '!';
+  std::string inner_padding = wrong_length;
+  inner_padding[3] = '=';
+  const struct {
+    std::string text;
+    Fault fault;
+    std::size_t offset;
+  } cases[] = {
+      {file, Fault::kNone, 0},
+      {file + "\r\n", Fault::kNone, 0},
+      {"", Fault::kEmpty, 0},
+      {"AB", Fault::kShort, 0},
+      {file + "\r\n\n", Fault::kGroupCount, 0},
+      {"AAAA", Fault::kEmptyDocument, 0},
+      {wrong_length, Fault::kLength, 6},
+      {bad_letter, Fault::kNotBase64, 4},
+      {inner_padding, Fault::kNotBase64, 3},
+      {"QUJDREVG", Fault::kNotNibbleText, 0},  // "ABCDEF"
+      {Base64EncodeBytes(NibbleEncode("ab") + "\x78\x7A" + NibbleEncode("cd")), Fault::kNotNibbleText,
+       4},                                                                         // a zero byte
+      {Base64EncodeBytes(NibbleEncode("ab") + "\x78"), Fault::kNotNibbleText, 4},  // half a pair
+  };
+  for (const auto& c : cases) {
+    const EncodedTextDiagnosis diagnosis = DiagnoseEncodedText(c.text);
+    EXPECT_EQ(diagnosis.fault, c.fault) << c.text;
+    EXPECT_EQ(diagnosis.offset, c.offset) << c.text;
+    EXPECT_EQ(diagnosis.fault == Fault::kNone, !DecodeEncodedText(c.text).empty()) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace kiv::encoding

@@ -38,12 +38,11 @@ std::optional<Args> ParseArgs(std::string_view command, const Words& words, cons
       options_ended = true;
       continue;
     }
-    std::string name = Narrow(WStringView(word).substr(2));
+    const WStringView body = WStringView(word).substr(2);
+    const std::size_t equals = body.find('=');
+    const std::string name = Narrow(body.substr(0, equals));
     std::optional<WString> value;
-    if (auto equals = name.find('='); equals != std::string::npos) {
-      value = word.substr(2 + WStringView(word).substr(2).find('=') + 1);
-      name.resize(equals);
-    }
+    if (equals != WStringView::npos) value = WString(body.substr(equals + 1));
     if (name == "help") {
       args.help = true;
       continue;

@@ -106,6 +106,7 @@ test_dat() {
   printf '<a><b></a>' > bad.xml
   printf '<a/>' > good.xml
   printf '<a/>\0<b/>' > zero.xml
+  mkdir folder
   cases <<'TABLE'
 0|dat check library.dat|out|library.dat: loads, root element <SafetyLibrary>
 1|dat check missing.dat|err|kivtool: missing.dat: no such file
@@ -123,6 +124,8 @@ test_dat() {
 1|dat encode zero.xml zero.dat|err|holds a zero byte at offset 4
 1|dat encode missing.xml out.dat|err|kivtool: missing.xml: no such file
 0|dat encode good.xml good.dat||
+1|dat encode good.xml nowhere/good.dat|err|kivtool: nowhere/good.dat: cannot be written
+1|dat check folder|err|kivtool: folder: cannot be read
 0|dat check good.dat|out|loads, root element <a>
 2|dat frob x|err|kivtool: dat: unknown subcommand 'frob'
 2|dat encode library.xml|err|kivtool: dat encode: missing arguments
@@ -164,7 +167,13 @@ test_digest() {
   printf 'abc' > abc.txt
   printf '123456789' > check.txt
   : > empty.txt
+  # A name outside the ANSI code page reaches kivtool.exe whole only as
+  # UTF-16 (wmain); it is printed in the code page, so only the digest counts.
+  printf 'abc' > жук.txt
+  mkdir folder
   cases <<'TABLE'
+0|md5 жук.txt|out|900150983cd24fb0d6963f7d28e17f72  
+1|md5 folder|err|kivtool: folder: cannot be read
 0|md5 abc.txt|out|900150983cd24fb0d6963f7d28e17f72  abc.txt
 0|md5 empty.txt|out|d41d8cd98f00b204e9800998ecf8427e  empty.txt
 0|crc check.txt|out|cbf43926  check.txt

@@ -1,6 +1,7 @@
 // An encoded data file's content, decoded and parsed as OpenKivEncodeFile
 // does; and any text that decodes is parsed, walked and printed without
-// trouble.
+// trouble. The reason a content does not load is named exactly when it does
+// not.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -37,6 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!decoded.empty()) {
     if (auto document = kiv::encoding::ParseDocumentText(decoded)) Exercise(*document);
   }
+  // The tools' reasons agree with the loader's verdict, on the whole content
+  // as the loader takes it.
+  const auto diagnosis = kiv::encoding::DiagnoseEncodedText(file_text);
+  if ((diagnosis.fault == kiv::encoding::EncodedTextFault::kNone) == decoded.empty()) std::abort();
+  const auto loaded = kiv::encoding::LoadEncodedXmlContent(input);
+  if ((loaded.document != nullptr || loaded.too_deep) == decoded.empty()) std::abort();
   // The raw input as a document text too, so the parser sees every shape.
   if (auto document = kiv::encoding::ParseDocumentText(input)) Exercise(*document);
   return 0;

@@ -4,8 +4,7 @@
 
 namespace kiv::archive {
 
-ArchiveFile::ArchiveFile(platform::InputFile file, std::uint64_t size)
-    : file_(std::move(file)), size_(size), window_(new unsigned char[kWindowSize]) {}
+ArchiveFile::ArchiveFile(platform::InputFile file, std::uint64_t size) : file_(std::move(file)), size_(size) {}
 
 bool ArchiveFile::ReadExactly(std::uint64_t offset, void* buffer, std::size_t count) {
   auto* next = static_cast<unsigned char*>(buffer);
@@ -27,18 +26,24 @@ std::size_t ArchiveFile::Read(void* buffer, std::size_t count) {
     position_ += count;
     return count;
   }
-  const bool inside = position_ >= window_start_ && position_ + count <= window_start_ + window_length_;
-  if (!inside) {
-    const std::uint64_t left = size_ - position_;
-    const std::size_t length = left < kWindowSize ? static_cast<std::size_t>(left) : kWindowSize;
-    if (!ReadExactly(position_, window_.get(), length)) {
-      window_length_ = 0;
-      return 0;
+  for (int i = 0; i < 2; ++i) {
+    const Window& window = windows_[i];
+    if (position_ >= window.start && position_ + count <= window.start + window.length) {
+      std::memcpy(buffer, window.bytes.get() + (position_ - window.start), count);
+      position_ += count;
+      last_used_ = i;
+      return count;
     }
-    window_start_ = position_;
-    window_length_ = length;
   }
-  std::memcpy(buffer, window_.get() + (position_ - window_start_), count);
+  last_used_ = 1 - last_used_;
+  Window& window = windows_[last_used_];
+  const std::uint64_t left = size_ - position_;
+  const std::size_t length = left < kWindowSize ? static_cast<std::size_t>(left) : kWindowSize;
+  window.length = 0;
+  if (!ReadExactly(position_, window.bytes.get(), length)) return 0;
+  window.start = position_;
+  window.length = length;
+  std::memcpy(buffer, window.bytes.get(), count);
   position_ += count;
   return count;
 }

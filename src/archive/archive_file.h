@@ -20,7 +20,8 @@ class ArchiveFile {
   ArchiveFile(platform::InputFile file, std::uint64_t size);
 
   std::uint64_t size() const { return size_; }
-  // Reads exactly `count` bytes at `offset`; false when fewer arrive.
+  // Reads exactly `count` bytes at `offset`, past the windows; false when
+  // fewer arrive.
   bool ReadExactly(std::uint64_t offset, void* buffer, std::size_t count);
   // Sequential reading from the position minizip seeks to.
   std::size_t Read(void* buffer, std::size_t count);
@@ -30,12 +31,19 @@ class ArchiveFile {
  private:
   static constexpr std::size_t kWindowSize = 16384;
 
+  // Two windows: minizip alternates between the central directory and the
+  // local headers, and each keeps its own.
+  struct Window {
+    std::uint64_t start = 0;
+    std::size_t length = 0;
+    std::unique_ptr<unsigned char[]> bytes{new unsigned char[kWindowSize]};
+  };
+
   platform::InputFile file_;
   std::uint64_t size_;
   std::uint64_t position_ = 0;
-  std::uint64_t window_start_ = 0;
-  std::size_t window_length_ = 0;
-  std::unique_ptr<unsigned char[]> window_;
+  Window windows_[2];
+  int last_used_ = 0;
 };
 
 // File functions whose "open" takes the ArchiveFile itself as the file name

@@ -16,7 +16,8 @@ namespace {
 
 using R = ArchiveResult;
 
-constexpr std::size_t kBufferSize = 16384;
+constexpr std::size_t kBufferSize = 16384;       // inflated data, as it goes to the file
+constexpr std::size_t kInputBufferSize = 65536;  // stored data, as it comes from the archive
 constexpr std::uint64_t kLocalHeaderSize = 30;
 constexpr std::uint32_t kEncryptedFlag = 0x1;
 
@@ -47,14 +48,8 @@ void CopyName(const WString& name, ArchiveItem& item) {
 }  // namespace
 
 ArchiveReader::~ArchiveReader() {
-  CloseOpenItem();
   if (archive_ != nullptr) unzClose(archive_);
   if (inflater_) inflateEnd(inflater_.get());
-}
-
-void ArchiveReader::CloseOpenItem() {
-  if (open_item_ != -1) unzCloseCurrentFile(archive_);
-  open_item_ = -1;
 }
 
 ArchiveResult ArchiveReader::PositionOn(std::int32_t index) {
@@ -123,6 +118,7 @@ ArchiveResult ArchiveReader::DescribeCurrentEntry(ArchiveItem& item, EntryFacts&
   facts.method = static_cast<std::uint32_t>(info.compression_method);
   facts.crc = static_cast<std::uint32_t>(info.crc);
   facts.compressed_size = info.compressed_size;
+  facts.data_start = data_start;
   facts.uncompressed_size = info.uncompressed_size;
   const std::uint64_t header_length = kLocalHeaderSize + info.size_filename + extra.size();
   facts.span_start = data_start >= header_length ? data_start - header_length : 0;
@@ -135,7 +131,6 @@ ArchiveResult ArchiveReader::ReadItemInfo(std::int32_t index, ArchiveItem& item)
   item.name[0] = 0;
   item.uncompressed_size = 0;
   if (index < -1 || index >= item_count_) return R::ArchiveInvalidCall;
-  CloseOpenItem();
   if (index != -1 && index == cached_index_) {
     item = cached_item_;
     return R::ArchiveOk;
@@ -175,7 +170,6 @@ ArchiveResult ArchiveReader::ClaimSpan(std::int32_t index, const EntryFacts& fac
 }
 
 ArchiveResult ArchiveReader::ExtractItem(std::int32_t index, const WChar* target_path) {
-  CloseOpenItem();
   if (index < 0 || index >= item_count_ || IsNullOrEmpty(target_path)) return R::ArchiveInvalidCall;
   ArchiveResult result = PositionOn(index);
   if (result != R::ArchiveOk) return result;
@@ -187,9 +181,7 @@ ArchiveResult ArchiveReader::ExtractItem(std::int32_t index, const WChar* target
     CreateDirectoryChain(root, target_path);
     return R::ArchiveOk;
   }
-  result = ExtractFile(item, cached_facts_, target_path);
-  CloseOpenItem();
-  return result;
+  return ExtractFile(item, cached_facts_, target_path);
 }
 
 ArchiveResult ArchiveReader::ExtractFile(const ArchiveItem& item, const EntryFacts& facts, const WChar* target_path) {
@@ -202,7 +194,13 @@ ArchiveResult ArchiveReader::ExtractFile(const ArchiveItem& item, const EntryFac
   WString full_name = absolute ? WString() : root_directory_;
   full_name.append(directory).append(file_name);
   if (file_name.empty() || full_name.size() >= kPathCapacity) return R::ArchiveFileUnavailable;
-  CreateDirectoryChain(absolute ? nullptr : root_directory_.c_str(), directory.c_str());
+  // Items come folder by folder: a folder made ready for the last file needs
+  // no second look.
+  WString qualified_directory = full_name.substr(0, full_name.size() - file_name.size());
+  if (qualified_directory != last_directory_) {
+    CreateDirectoryChain(absolute ? nullptr : root_directory_.c_str(), directory.c_str());
+    last_directory_ = std::move(qualified_directory);
+  }
 
   // minizip never decrypts: an encrypted entry would come out as ciphertext.
   if (facts.flags & kEncryptedFlag) return R::ArchiveWrongPassword;
@@ -217,11 +215,22 @@ ArchiveResult ArchiveReader::ExtractFile(const ArchiveItem& item, const EntryFac
 }
 
 ArchiveResult ArchiveReader::CopyData(const EntryFacts& facts, platform::OutputFile& out) {
-  if (!buffer_) buffer_.reset(new unsigned char[2 * kBufferSize]);
+  if (!buffer_) buffer_.reset(new unsigned char[kBufferSize + kInputBufferSize]);
   unsigned char* const output = buffer_.get();
   unsigned char* const input = buffer_.get() + kBufferSize;
-  if (unzOpenCurrentFile2(archive_, nullptr, nullptr, 1) != UNZ_OK) return R::ArchiveDataError;
-  open_item_ = cached_index_;
+
+  std::uint64_t offset = facts.data_start;
+  std::uint64_t stored_left = facts.compressed_size;
+  // The next piece of stored data; 0 when it is all read, -1 when the
+  // archive file cannot give it.
+  const auto read_stored = [&]() -> std::int64_t {
+    const std::size_t count = stored_left < kInputBufferSize ? static_cast<std::size_t>(stored_left) : kInputBufferSize;
+    if (count == 0) return 0;
+    if (!file_->ReadExactly(offset, input, count)) return -1;
+    offset += count;
+    stored_left -= count;
+    return static_cast<std::int64_t>(count);
+  };
 
   std::uint64_t total = 0;
   uLong crc = crc32(0, nullptr, 0);
@@ -233,11 +242,10 @@ ArchiveResult ArchiveReader::CopyData(const EntryFacts& facts, platform::OutputF
     total += count;
     return R::ArchiveOk;
   };
-  const auto read_raw = [&] { return unzReadCurrentFile(archive_, input, kBufferSize); };
 
   if (facts.method == 0) {
     for (;;) {
-      const int got = read_raw();
+      const std::int64_t got = read_stored();
       if (got < 0) return R::ArchiveDataError;
       if (got == 0) break;
       const ArchiveResult result = emit(input, static_cast<std::size_t>(got));
@@ -259,7 +267,7 @@ ArchiveResult ArchiveReader::CopyData(const EntryFacts& facts, platform::OutputF
     int status;
     do {
       if (stream.avail_in == 0 && !input_ended) {
-        const int got = read_raw();
+        const std::int64_t got = read_stored();
         if (got < 0) return R::ArchiveDataError;
         input_ended = got == 0;
         stream.next_in = input;
@@ -301,8 +309,10 @@ std::unique_ptr<ArchiveReader> OpenArchiveReader(const WChar* path) {
 
   zlib_filefunc64_def functions = ArchiveFileFunctions();
   // minizip owns the file from here on, and closes it on failure too.
-  reader->archive_ = unzOpen2_64(new ArchiveFile(std::move(*input), *size), &functions);
+  auto* file = new ArchiveFile(std::move(*input), *size);
+  reader->archive_ = unzOpen2_64(file, &functions);
   if (reader->archive_ == nullptr) return nullptr;
+  reader->file_ = file;
   unz_global_info64 global;
   if (unzGetGlobalInfo64(reader->archive_, &global) != UNZ_OK) return nullptr;
   reader->item_count_ = global.number_entry > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(global.number_entry);

@@ -1,8 +1,9 @@
 // The archive reader: items of a zip archive as records with safe relative
 // names, Windows attributes and file times, and their data written to files.
 // minizip walks the central directory and the local headers; the reader
-// checks every entry's data itself (size, CRC-32, overlap with other
-// entries) since minizip 1.1 does not.
+// reads and checks every entry's data itself (size, CRC-32, overlap with
+// other entries), since minizip 1.1 checks too little and copies raw data a
+// byte at a time.
 #ifndef KIV_ARCHIVE_ARCHIVE_READER_H
 #define KIV_ARCHIVE_ARCHIVE_READER_H
 
@@ -13,6 +14,7 @@
 #include <map>
 #include <memory>
 
+#include "archive/archive_file.h"
 #include "archive/archive_item.h"
 #include "platform/platform.h"
 #include "platform/wide.h"
@@ -26,6 +28,7 @@ struct EntryFacts {
   std::uint32_t crc;
   std::uint64_t compressed_size;
   std::uint64_t uncompressed_size;
+  std::uint64_t data_start;  // where the stored data begins in the file
   std::uint64_t span_start;  // local header through the end of the stored data
   std::uint64_t span_end;
 };
@@ -44,22 +47,22 @@ class ArchiveReader {
   friend std::unique_ptr<ArchiveReader> OpenArchiveReader(const WChar* path);
   ArchiveReader() = default;
 
-  void CloseOpenItem();
   ArchiveResult PositionOn(std::int32_t index);
   ArchiveResult DescribeCurrentEntry(ArchiveItem& item, EntryFacts& facts);
   ArchiveResult ClaimSpan(std::int32_t index, const EntryFacts& facts);
   ArchiveResult ExtractFile(const ArchiveItem& item, const EntryFacts& facts, const WChar* target_path);
   ArchiveResult CopyData(const EntryFacts& facts, platform::OutputFile& out);
 
-  unzFile archive_ = nullptr;  // none for an archive of no items
+  unzFile archive_ = nullptr;    // none for an archive of no items
+  ArchiveFile* file_ = nullptr;  // the file under archive_, owned by minizip
   std::int32_t item_count_ = 0;
-  std::int32_t open_item_ = -1;
   std::int32_t current_entry_ = -1;  // minizip's entry; -1 when unknown
   std::int32_t cached_index_ = -1;
   ArchiveItem cached_item_{};
   EntryFacts cached_facts_{};
   WString root_directory_;
   std::unique_ptr<unsigned char[]> buffer_;  // extraction buffer and input, allocated once
+  WString last_directory_;                   // the folder last made ready for a file
   std::unique_ptr<z_stream> inflater_;
   // Byte ranges of the entries extracted so far, by start: to refuse entries
   // that share their data with another (the overlapping-entries bomb).

@@ -112,17 +112,20 @@ std::optional<std::uint64_t> LocalFileTimeToUtc(std::uint64_t local) {
 std::optional<OutputFile> OutputFile::Create(const WChar* path, std::uint32_t attributes) {
   if (IsNullOrEmpty(path)) return std::nullopt;
   const std::string target = NativePath(path);
+  const bool read_only = (attributes & kAttributeReadOnly) != 0;
+  const mode_t mode = read_only ? 0444 : 0666;
+  // A new file is the common case: one call makes it.
+  int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (fd >= 0) return OutputFile(fd);
+  if (errno != EEXIST) return std::nullopt;
   struct stat info;
   // No write permission stands for the read-only attribute.
-  if (::lstat(target.c_str(), &info) == 0 && !S_ISDIR(info.st_mode) && (info.st_mode & S_IWUSR) == 0) {
+  if (::lstat(target.c_str(), &info) != 0 || S_ISLNK(info.st_mode) || (info.st_mode & S_IWUSR) == 0) {
     return std::nullopt;
   }
-  const bool read_only = (attributes & kAttributeReadOnly) != 0;
-  int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, read_only ? 0444 : 0666);
+  fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
-  if (read_only && ::fstat(fd, &info) == 0 && (info.st_mode & 0222) != 0) {
-    ::fchmod(fd, info.st_mode & 07555);
-  }
+  if (read_only) ::fchmod(fd, info.st_mode & 07555);
   return OutputFile(fd);
 }
 

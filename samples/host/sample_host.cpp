@@ -223,18 +223,23 @@ void LogLine() {
   Expect(logged == 0, L"KivLogcat");
 }
 
-void ExtractPackage(const std::wstring& directory, const std::wstring& package) {
+// An Android package is a zip archive: unpack it. Any file but the sample
+// package may well not be one, and then gives 0.
+void ExtractPackage(const std::wstring& directory, const std::wstring& package, bool isSample) {
   Step(L"archive");
 #if KIV_SAMPLE_ARCHIVE
   const std::wstring destination = directory + L"\\unpacked";
   const int unpacked = UnZipAllFile(destination.c_str(), package.c_str());
-  std::wprintf(L"UnZipAllFile                 : %d\n", unpacked);
-  Expect(unpacked == 1, L"UnZipAllFile");
-  const std::wstring readme = destination + L"\\assets\\readme.txt";
-  std::wprintf(L"CalcFileSize assets\\readme.txt: %d bytes\n", CalcFileSize(readme.c_str()));
+  std::wprintf(L"UnZipAllFile                 : %d%ls\n", unpacked, unpacked ? L"" : L" (not a zip archive)");
+  if (isSample) {
+    Expect(unpacked == 1, L"UnZipAllFile");
+    const std::wstring readme = destination + L"\\assets\\readme.txt";
+    std::wprintf(L"CalcFileSize assets\\readme.txt: %d bytes\n", CalcFileSize(readme.c_str()));
+  }
 #else
   (void)directory;
   (void)package;
+  (void)isSample;
   std::wprintf(L"UnZipAllFile                 : not in this build of the library\n");
 #endif
 }
@@ -252,7 +257,7 @@ int wmain(int argc, wchar_t** argv) {
   DownloadList(directory);
   UsageRecord();
   LogLine();
-  ExtractPackage(directory, package);
+  ExtractPackage(directory, package, argc <= 1);
   std::wprintf(L"\n%d unexpected result(s)\n", g_unexpected);
   return g_unexpected == 0 ? 0 : 1;
 }

@@ -54,7 +54,8 @@ std::optional<std::uint64_t> DosDateTimeToFileTime(std::uint16_t date, std::uint
   const unsigned second = 2u * (time & 0x1F);
   if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) return std::nullopt;
   if (hour > 23 || minute > 59 || second > 59) return std::nullopt;
-  const std::uint64_t seconds = DaysSince1601(year, month, day) * 86400 + hour * 3600u + minute * 60u + second;
+  const std::uint64_t seconds =
+      DaysSince1601(year, month, day) * 86400 + std::uint64_t{hour} * 3600 + std::uint64_t{minute} * 60 + second;
   return seconds * kTicksPerSecond;
 }
 

@@ -25,8 +25,9 @@ constexpr std::string_view kHelp =
     "        to a length the loader takes, after checking that the library loads\n"
     "        it back as the same document; refuses XML that does not parse\n"
     "decode  writes the document text of a data file (standard output without OUT)\n"
-    "check   says whether the library loads the file and, if not, which rule the\n"
-    "        file breaks\n";
+    "check   says whether the library loads the file into a document a lookup can\n"
+    "        use and, if not, which rule the file breaks (the library still opens a\n"
+    "        document that does not parse, holding what the parser kept)\n";
 
 std::string Printed(const TiXmlDocument& document) {
   TiXmlPrinter printer;

@@ -505,6 +505,34 @@ KIV_API void KIV_CALL ReleaseKivInstallerUiRecordInfo(char *info);
  */
 KIV_API int KIV_CALL KivLogcat(const KivWChar *format, ...);
 
+/* ---- Zip archives ----------------------------------------------------- */
+
+/*
+ * Extracts every item of the zip archive `archivePath` into the directory
+ * `destinationDirectory`, in the archive's order, recreating its folders
+ * and giving each file the attributes (read-only, hidden, system, archive)
+ * and times recorded in the archive. The destination and its missing parents
+ * are created. A relative destination is taken from the current directory.
+ *
+ * Returns 0, having written nothing, for a null or empty argument or an
+ * archive that cannot be opened or whose items cannot be counted. Returns 1
+ * otherwise, also when an item ended the extraction early: the items before
+ * it stay extracted, the ones after it are not attempted. An item ends the
+ * extraction when its name is refused or cannot be created, when its data is
+ * corrupted (it does not match its CRC-32 or its declared size), when it is
+ * encrypted (no passwords are supported), when its data overlaps another
+ * item's, and when an existing read-only file stands in its place.
+ *
+ * Item names lose a drive prefix, leading separators and leading "..\" or
+ * "../" parts, so "../a.txt" and "C:\a.txt" land inside the destination.
+ * A name that still holds a ".." part, a ':' or a Windows device name (CON,
+ * PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, with or without an extension) is
+ * refused, and no name, path or folder level longer than 259 units is cut
+ * into another: nothing is written outside the destination. A name ending
+ * in '/' or '\' is a folder.
+ */
+KIV_API int KIV_CALL UnZipAllFile(const KivWChar *destinationDirectory, const KivWChar *archivePath);
+
 #ifdef __cplusplus
 }
 #endif
@@ -726,34 +754,6 @@ KIV_API DownloadFileInfoList *KIV_CALL KivUtilsLoadGameHistoryList(const KivWCha
 KIV_API int KIV_CALL KivUtilsRemoveGameHistoryList(DownloadFileInfoList *list, const KivWChar *path);
 KIV_API int KIV_CALL KivUtilsGetHistoryCount(const KivWChar *path);
 KIV_API void KIV_CALL KivUtilsReleseDownloadHistoryList(DownloadFileInfoList *list);
-
-/* ---- Zip archives ----------------------------------------------------- */
-
-/*
- * Extracts every item of the zip archive `archivePath` into the directory
- * `destinationDirectory`, in the archive's order, recreating its folders
- * and giving each file the attributes (read-only, hidden, system, archive)
- * and times recorded in the archive. The destination and its missing parents
- * are created. A relative destination is taken from the current directory.
- *
- * Returns 0, having written nothing, for a null or empty argument or an
- * archive that cannot be opened or whose items cannot be counted. Returns 1
- * otherwise, also when an item ended the extraction early: the items before
- * it stay extracted, the ones after it are not attempted. An item ends the
- * extraction when its name is refused or cannot be created, when its data is
- * corrupted (it does not match its CRC-32 or its declared size), when it is
- * encrypted (no passwords are supported), when its data overlaps another
- * item's, and when an existing read-only file stands in its place.
- *
- * Item names lose a drive prefix, leading separators and leading "..\" or
- * "../" parts, so "../a.txt" and "C:\a.txt" land inside the destination.
- * A name that still holds a ".." part, a ':' or a Windows device name (CON,
- * PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, with or without an extension) is
- * refused, and no name, path or folder level longer than 259 units is cut
- * into another: nothing is written outside the destination. A name ending
- * in '/' or '\' is a folder.
- */
-KIV_API int KIV_CALL UnZipAllFile(const KivWChar *destinationDirectory, const KivWChar *archivePath);
 
 }  /* extern "C" */
 #endif /* __cplusplus */

@@ -2,11 +2,13 @@
 #include "KivUtils.h"
 
 typedef KivWChar*(KIV_CALL* FileDigestFunction)(const KivWChar*, KivWChar*);
+typedef int(KIV_CALL* UnzipFunction)(const KivWChar*, const KivWChar*);
 
 int header_is_usable(void);
 
 int header_is_usable(void) {
   FileDigestFunction digest = GetFileMD5;
+  UnzipFunction unzip = UnZipAllFile;
   KivWChar text[] = KIV_WTEXT("x");
-  return digest != 0 && text[0] == 'x';
+  return digest != 0 && unzip != 0 && text[0] == 'x';
 }

@@ -289,9 +289,51 @@ TABLE
   run 0 ini get kiv.ini Download Empty && [ "$(cat out)" = "" ] || fail "empty value read as '$(cat out)'"
 }
 
+test_unzip() {
+  python3 - <<'PYTHON'
+import zipfile, zlib
+with zipfile.ZipFile("good.zip", "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("docs/", "")
+    z.writestr("docs/readme.txt", "read me\n" * 100)
+    z.writestr("../outside.txt", "lands inside\n")
+with zipfile.ZipFile("device.zip", "w") as z:
+    z.writestr("first.txt", "1")
+    z.writestr("sub/CON.txt", "2")
+    z.writestr("after.txt", "3")
+with zipfile.ZipFile("crc.zip", "w", zipfile.ZIP_STORED) as z:
+    z.writestr("first.txt", "1")
+    z.writestr("broken.txt", "hello, archive")
+data = open("crc.zip", "rb").read()
+crc = zlib.crc32(b"hello, archive").to_bytes(4, "little")
+open("crc.zip", "wb").write(data.replace(crc, b"\0\0\0\0"))
+PYTHON
+  printf 'plain\n' > plain.txt
+  printf 'secret\n' > secret.txt
+  zip -q encrypted.zip plain.txt
+  zip -q -P password encrypted.zip secret.txt
+  printf 'not an archive' > not.zip
+  cases <<'TABLE'
+0|unzip good.zip dest|out|3 of 3 items extracted to dest
+1|unzip device.zip dest2|out|1 of 3 items extracted to dest2
+1|unzip device.zip dest3|err|kivtool: stopped at item 2 (sub/CON.txt): cannot be created: a refused name
+1|unzip crc.zip dest4|err|item 2 (broken.txt): corrupted data
+1|unzip encrypted.zip dest5|err|item 2 (secret.txt): encrypted
+1|unzip not.zip dest6|err|kivtool: not.zip: not a zip archive
+1|unzip missing.zip dest7|err|missing.zip
+2|unzip good.zip|err|kivtool: unzip: missing arguments
+2|unzip --password x good.zip dest|err|kivtool: unzip: unknown option
+TABLE
+  last="unzip results on disk"
+  [ "$(cat dest/docs/readme.txt | head -1)" = "read me" ] || fail "dest/docs/readme.txt not extracted"
+  [ -f dest/outside.txt ] && [ ! -e outside.txt ] || fail "../outside.txt did not land inside dest"
+  [ -f dest2/first.txt ] && [ ! -e dest2/after.txt ] && [ ! -e dest2/sub/CON.txt ] || fail "device.zip: wrong items"
+  [ -f dest5/plain.txt ] && [ ! -e dest5/secret.txt ] || fail "encrypted.zip: wrong items"
+  [ ! -e dest6 ] || fail "not.zip created its destination"
+}
+
 test_commands() {
   local command
-  for command in dat usage md5 crc encrypt decrypt permission rate driver list ini; do
+  for command in dat usage md5 crc encrypt decrypt permission rate driver list ini unzip; do
     last="$command --help"
     run 0 "$command" --help && contains out "usage: kivtool $command"
   done

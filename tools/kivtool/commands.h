@@ -21,6 +21,7 @@ int RunRate(const Words& words);        // lookup_commands.cpp
 int RunDriver(const Words& words);      // lookup_commands.cpp
 int RunList(const Words& words);        // list_commands.cpp
 int RunIni(const Words& words);         // ini_commands.cpp
+int RunUnzip(const Words& words);       // unzip_commands.cpp
 
 }  // namespace kiv::tool
 

@@ -29,6 +29,7 @@ constexpr Command kCommands[] = {
     {"driver", "look a phone up in the driver catalogue", RunDriver},
     {"list", "show the download lists of a list file", RunList},
     {"ini", "read or write one value of an INI file", RunIni},
+    {"unzip", "extract a zip archive as the library does", RunUnzip},
 };
 
 void PrintHelp() {

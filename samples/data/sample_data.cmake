@@ -10,14 +10,6 @@
 # does the same encoding.
 set(KIV_KIVTOOL "" CACHE FILEPATH "A native kivtool that encodes the sample data files")
 
-# KIV_HAS_ARCHIVE: 1 when the library exports UnZipAllFile.
-file(STRINGS ${KIV_DEF_FILE} kiv_archive_export REGEX "^  UnZipAllFile")
-if(kiv_archive_export)
-  set(KIV_HAS_ARCHIVE 1)
-else()
-  set(KIV_HAS_ARCHIVE 0)
-endif()
-
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 function(kiv_sample_data dir target)

@@ -227,7 +227,6 @@ void LogLine() {
 // package may well not be one, and then gives 0.
 void ExtractPackage(const std::wstring& directory, const std::wstring& package, bool isSample) {
   Step(L"archive");
-#if KIV_SAMPLE_ARCHIVE
   const std::wstring destination = directory + L"\\unpacked";
   const int unpacked = UnZipAllFile(destination.c_str(), package.c_str());
   std::wprintf(L"UnZipAllFile                 : %d%ls\n", unpacked, unpacked ? L"" : L" (not a zip archive)");
@@ -236,12 +235,6 @@ void ExtractPackage(const std::wstring& directory, const std::wstring& package, 
     const std::wstring readme = destination + L"\\assets\\readme.txt";
     std::wprintf(L"CalcFileSize assets\\readme.txt: %d bytes\n", CalcFileSize(readme.c_str()));
   }
-#else
-  (void)directory;
-  (void)package;
-  (void)isSample;
-  std::wprintf(L"UnZipAllFile                 : not in this build of the library\n");
-#endif
 }
 
 }  // namespace

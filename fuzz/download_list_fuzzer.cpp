@@ -10,19 +10,12 @@
 #include <string>
 
 #include "KivUtils.h"
+#include "fuzz_paths.h"
 #include "downloads/list_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::basic_string<KivWChar> Wide(const fs::path& path) {
-#if defined(_WIN32)
-  return path.wstring();
-#else
-  return path.u16string();
-#endif
-}
 
 bool HasKey(const DownloadRecordList* list, const KivWString& key) {
   if (list == nullptr) return false;

@@ -12,18 +12,11 @@
 #include <string>
 
 #include "KivUtils.h"
+#include "fuzz_paths.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::basic_string<KivWChar> Wide(const fs::path& path) {
-#if defined(_WIN32)
-  return path.wstring();
-#else
-  return path.u16string();
-#endif
-}
 
 void Fail(const char* what, const fs::path& path) {
   std::fprintf(stderr, "%s: %s\n", what, path.string().c_str());

@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "KivUtils.h"
@@ -221,6 +222,31 @@ TEST_F(ArchiveExports, ARelativeDestinationIsTakenFromTheCurrentDirectory) {
   fs::current_path(before);
   EXPECT_EQ(result, 1);
   EXPECT_EQ(ReadAll(dir_ / "relative" / "dest" / "in" / "f.txt"), "f");
+}
+
+TEST_F(ArchiveExports, ConcurrentCallsKeepToTheirOwnArchives) {
+  const std::string first = kiv::test::PatternBytes(200000);
+  const std::string second(150000, 's');
+  kiv::test::WriteFile(dir_ / "archive-1.zip", kiv::test::BuildZip({{"a/one.bin", first}, {"a/b/", ""}}));
+  kiv::test::WriteFile(dir_ / "archive-2.zip", kiv::test::BuildZip({{"two.bin", second, 0}, {"c/d.txt", "d"}}));
+  const auto extract = [&](int archive, int rounds) {
+    for (int round = 0; round < rounds; ++round) {
+      const fs::path dest = dir_ / ("dest" + std::to_string(archive) + "-" + std::to_string(round));
+      const fs::path zip = dir_ / ("archive-" + std::to_string(archive) + ".zip");
+      if (UnZipAllFile(WidePath(dest).c_str(), WidePath(zip).c_str()) != 1) ADD_FAILURE() << dest;
+    }
+  };
+  std::thread one(extract, 1, 10);
+  std::thread two(extract, 2, 10);
+  one.join();
+  two.join();
+  for (int round = 0; round < 10; ++round) {
+    const std::string suffix = "-" + std::to_string(round);
+    EXPECT_EQ(ReadAll(dir_ / ("dest1" + suffix) / "a" / "one.bin"), first) << round;
+    EXPECT_TRUE(fs::is_directory(dir_ / ("dest1" + suffix) / "a" / "b")) << round;
+    EXPECT_EQ(ReadAll(dir_ / ("dest2" + suffix) / "two.bin"), second) << round;
+    EXPECT_EQ(ReadAll(dir_ / ("dest2" + suffix) / "c" / "d.txt"), "d") << round;
+  }
 }
 
 TEST_F(ArchiveExports, ArchivesMadeByInfoZip) {

@@ -1,7 +1,6 @@
 #include "archive/archive_reader.h"
 
-#include <climits>
-#include <cstring>
+#include <cstdint>
 #include <string>
 
 #include "archive/archive_file.h"

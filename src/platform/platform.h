@@ -21,16 +21,41 @@ enum class Sharing {
   kReadersAndWriters,  // as the C runtime's "rb"
 };
 
+// An open file of the system (a descriptor, or a HANDLE on Windows), closed
+// once by whoever holds it last.
+class FileHandle {
+ public:
+  explicit FileHandle(std::intptr_t value) : value_(value) {}
+  FileHandle(FileHandle&& other) noexcept : value_(other.Release()) {}
+  FileHandle& operator=(FileHandle&& other) noexcept {
+    if (this != &other) {
+      Close();
+      value_ = other.Release();
+    }
+    return *this;
+  }
+  ~FileHandle() { Close(); }
+
+  std::intptr_t value() const { return value_; }
+
+ private:
+  // -1 is both an invalid descriptor and INVALID_HANDLE_VALUE.
+  static constexpr std::intptr_t kNone = -1;
+
+  std::intptr_t Release() {
+    const std::intptr_t value = value_;
+    value_ = kNone;
+    return value;
+  }
+  void Close();  // each platform's own
+
+  std::intptr_t value_;
+};
+
 // A regular file opened for sequential reading. Directories never open.
 class InputFile {
  public:
   static std::optional<InputFile> Open(const WChar* path, Sharing sharing);
-
-  InputFile(InputFile&& other) noexcept;
-  InputFile& operator=(InputFile&& other) noexcept;
-  InputFile(const InputFile&) = delete;
-  InputFile& operator=(const InputFile&) = delete;
-  ~InputFile();
 
   // Reads up to `capacity` bytes; 0 means end of file or a read error.
   std::size_t Read(void* buffer, std::size_t capacity);
@@ -41,9 +66,8 @@ class InputFile {
 
  private:
   explicit InputFile(std::intptr_t handle) : handle_(handle) {}
-  void Close();
 
-  std::intptr_t handle_;
+  FileHandle handle_;
 };
 
 // Replaces the file at `path` (or creates it) with `bytes` so that the old
@@ -93,12 +117,6 @@ class OutputFile {
   // no effect there.
   static std::optional<OutputFile> Create(const WChar* path, std::uint32_t attributes);
 
-  OutputFile(OutputFile&& other) noexcept;
-  OutputFile& operator=(OutputFile&& other) noexcept;
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
-  ~OutputFile();
-
   // Writes all `size` bytes; false when the system took fewer.
   bool Write(const void* bytes, std::size_t size);
   // Creation, access and write times; POSIX keeps access and write.
@@ -106,9 +124,8 @@ class OutputFile {
 
  private:
   explicit OutputFile(std::intptr_t handle) : handle_(handle) {}
-  void Close();
 
-  std::intptr_t handle_;
+  FileHandle handle_;
 };
 
 // The 8-bit code pages that texts cross into and out of. On Windows the

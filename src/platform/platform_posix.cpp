@@ -19,8 +19,6 @@ namespace kiv::platform {
 
 namespace {
 
-constexpr std::intptr_t kClosed = -1;
-
 // Paths from the library use '\' as Windows does; here it separates too.
 std::string NativePath(const WChar* path) {
   std::string native = Utf16ToUtf8(WStringView(path));
@@ -44,27 +42,14 @@ std::optional<InputFile> InputFile::Open(const WChar* path, Sharing /*sharing*/)
   return InputFile(fd);
 }
 
-InputFile::InputFile(InputFile&& other) noexcept : handle_(other.handle_) { other.handle_ = kClosed; }
-
-InputFile& InputFile::operator=(InputFile&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = other.handle_;
-    other.handle_ = kClosed;
-  }
-  return *this;
-}
-
-InputFile::~InputFile() { Close(); }
-
-void InputFile::Close() {
-  if (handle_ != kClosed) ::close(static_cast<int>(handle_));
-  handle_ = kClosed;
+void FileHandle::Close() {
+  if (value_ != kNone) ::close(static_cast<int>(value_));
+  value_ = kNone;
 }
 
 std::size_t InputFile::Read(void* buffer, std::size_t capacity) {
   for (;;) {
-    ssize_t got = ::read(static_cast<int>(handle_), buffer, capacity);
+    ssize_t got = ::read(static_cast<int>(handle_.value()), buffer, capacity);
     if (got >= 0) return static_cast<std::size_t>(got);
     if (errno != EINTR) return 0;
   }
@@ -73,7 +58,7 @@ std::size_t InputFile::Read(void* buffer, std::size_t capacity) {
 std::size_t InputFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t capacity) {
   if (offset > static_cast<std::uint64_t>(INT64_MAX)) return 0;
   for (;;) {
-    ssize_t got = ::pread(static_cast<int>(handle_), buffer, capacity, static_cast<off_t>(offset));
+    ssize_t got = ::pread(static_cast<int>(handle_.value()), buffer, capacity, static_cast<off_t>(offset));
     if (got >= 0) return static_cast<std::size_t>(got);
     if (errno != EINTR) return 0;
   }
@@ -81,7 +66,7 @@ std::size_t InputFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t ca
 
 std::optional<std::uint64_t> InputFile::Size() const {
   struct stat info;
-  if (::fstat(static_cast<int>(handle_), &info) != 0 || info.st_size < 0) return std::nullopt;
+  if (::fstat(static_cast<int>(handle_.value()), &info) != 0 || info.st_size < 0) return std::nullopt;
   return static_cast<std::uint64_t>(info.st_size);
 }
 
@@ -129,28 +114,10 @@ std::optional<OutputFile> OutputFile::Create(const WChar* path, std::uint32_t at
   return OutputFile(fd);
 }
 
-OutputFile::OutputFile(OutputFile&& other) noexcept : handle_(other.handle_) { other.handle_ = kClosed; }
-
-OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = other.handle_;
-    other.handle_ = kClosed;
-  }
-  return *this;
-}
-
-OutputFile::~OutputFile() { Close(); }
-
-void OutputFile::Close() {
-  if (handle_ != kClosed) ::close(static_cast<int>(handle_));
-  handle_ = kClosed;
-}
-
 bool OutputFile::Write(const void* bytes, std::size_t size) {
   const char* next = static_cast<const char*>(bytes);
   while (size > 0) {
-    ssize_t written = ::write(static_cast<int>(handle_), next, size);
+    ssize_t written = ::write(static_cast<int>(handle_.value()), next, size);
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) return false;
     next += written;
@@ -185,7 +152,7 @@ struct timespec AsTimespec(std::uint64_t file_time) {
 
 bool OutputFile::SetTimes(const FileTimes& times) {
   const struct timespec both[2] = {AsTimespec(times.access), AsTimespec(times.write)};
-  return ::futimens(static_cast<int>(handle_), both) == 0;
+  return ::futimens(static_cast<int>(handle_.value()), both) == 0;
 }
 
 std::string WideToAnsi(WStringView text, CodePage /*page*/) { return Utf16ToUtf8(text); }

@@ -28,30 +28,15 @@ std::optional<InputFile> InputFile::Open(const WChar* path, Sharing sharing) {
   return InputFile(reinterpret_cast<std::intptr_t>(handle));
 }
 
-InputFile::InputFile(InputFile&& other) noexcept : handle_(other.handle_) {
-  other.handle_ = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
-}
-
-InputFile& InputFile::operator=(InputFile&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = other.handle_;
-    other.handle_ = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
-  }
-  return *this;
-}
-
-InputFile::~InputFile() { Close(); }
-
-void InputFile::Close() {
-  if (AsHandle(handle_) != INVALID_HANDLE_VALUE) CloseHandle(AsHandle(handle_));
-  handle_ = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
+void FileHandle::Close() {
+  if (AsHandle(value_) != INVALID_HANDLE_VALUE) CloseHandle(AsHandle(value_));
+  value_ = kNone;
 }
 
 std::size_t InputFile::Read(void* buffer, std::size_t capacity) {
   DWORD wanted = capacity > 0x40000000u ? 0x40000000u : static_cast<DWORD>(capacity);
   DWORD got = 0;
-  if (!ReadFile(AsHandle(handle_), buffer, wanted, &got, nullptr)) return 0;
+  if (!ReadFile(AsHandle(handle_.value()), buffer, wanted, &got, nullptr)) return 0;
   return got;
 }
 
@@ -61,13 +46,13 @@ std::size_t InputFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t ca
   at.Offset = static_cast<DWORD>(offset);
   at.OffsetHigh = static_cast<DWORD>(offset >> 32);
   DWORD got = 0;
-  if (!ReadFile(AsHandle(handle_), buffer, wanted, &got, &at)) return 0;
+  if (!ReadFile(AsHandle(handle_.value()), buffer, wanted, &got, &at)) return 0;
   return got;
 }
 
 std::optional<std::uint64_t> InputFile::Size() const {
   LARGE_INTEGER size;
-  if (!GetFileSizeEx(AsHandle(handle_), &size) || size.QuadPart < 0) return std::nullopt;
+  if (!GetFileSizeEx(AsHandle(handle_.value()), &size) || size.QuadPart < 0) return std::nullopt;
   return static_cast<std::uint64_t>(size.QuadPart);
 }
 
@@ -113,32 +98,12 @@ std::optional<OutputFile> OutputFile::Create(const WChar* path, std::uint32_t at
   return OutputFile(reinterpret_cast<std::intptr_t>(file));
 }
 
-OutputFile::OutputFile(OutputFile&& other) noexcept : handle_(other.handle_) {
-  other.handle_ = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
-}
-
-OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = other.handle_;
-    other.handle_ = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
-  }
-  return *this;
-}
-
-OutputFile::~OutputFile() { Close(); }
-
-void OutputFile::Close() {
-  if (AsHandle(handle_) != INVALID_HANDLE_VALUE) CloseHandle(AsHandle(handle_));
-  handle_ = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
-}
-
 bool OutputFile::Write(const void* bytes, std::size_t size) {
   const char* next = static_cast<const char*>(bytes);
   while (size > 0) {
     DWORD wanted = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
     DWORD written = 0;
-    if (!WriteFile(AsHandle(handle_), next, wanted, &written, nullptr) || written == 0) return false;
+    if (!WriteFile(AsHandle(handle_.value()), next, wanted, &written, nullptr) || written == 0) return false;
     next += written;
     size -= written;
   }
@@ -149,7 +114,7 @@ bool OutputFile::SetTimes(const FileTimes& times) {
   const FILETIME creation = AsFileTime(times.creation);
   const FILETIME access = AsFileTime(times.access);
   const FILETIME write = AsFileTime(times.write);
-  return SetFileTime(AsHandle(handle_), times.creation != 0 ? &creation : nullptr,
+  return SetFileTime(AsHandle(handle_.value()), times.creation != 0 ? &creation : nullptr,
                      times.access != 0 ? &access : nullptr, times.write != 0 ? &write : nullptr);
 }
 

@@ -40,6 +40,20 @@ struct Written {
   std::uint32_t uncompressed_size;
 };
 
+// The fields that both headers hold, from "version needed" to the name's
+// length; only the method may differ between them.
+void PutSharedFields(std::string& out, const ZipEntry& entry, const Written& w, std::uint16_t method) {
+  Put16(out, 20);
+  Put16(out, entry.flags);
+  Put16(out, method);
+  Put16(out, entry.dos_time);
+  Put16(out, entry.dos_date);
+  Put32(out, w.crc);
+  Put32(out, w.compressed_size);
+  Put32(out, w.uncompressed_size);
+  Put16(out, static_cast<std::uint32_t>(entry.name.size()));
+}
+
 std::string Build(const std::vector<ZipEntry>& entries, std::optional<std::uint16_t> claimed_count) {
   std::string zip;
   std::vector<Written> written;
@@ -59,15 +73,7 @@ std::string Build(const std::vector<ZipEntry>& entries, std::optional<std::uint1
         entry.uncompressed_size ? *entry.uncompressed_size : static_cast<std::uint32_t>(entry.data.size());
     w.offset = static_cast<std::uint32_t>(zip.size());
     Put32(zip, 0x04034b50);
-    Put16(zip, 20);
-    Put16(zip, entry.flags);
-    Put16(zip, entry.local_method ? *entry.local_method : entry.method);
-    Put16(zip, entry.dos_time);
-    Put16(zip, entry.dos_date);
-    Put32(zip, w.crc);
-    Put32(zip, w.compressed_size);
-    Put32(zip, w.uncompressed_size);
-    Put16(zip, static_cast<std::uint32_t>(entry.name.size()));
+    PutSharedFields(zip, entry, w, entry.local_method ? *entry.local_method : entry.method);
     Put16(zip,
           entry.local_extra_length ? *entry.local_extra_length : static_cast<std::uint32_t>(entry.local_extra.size()));
     zip += entry.name;
@@ -81,15 +87,7 @@ std::string Build(const std::vector<ZipEntry>& entries, std::optional<std::uint1
     const Written& w = written[i];
     Put32(zip, 0x02014b50);
     Put16(zip, entry.version_made_by);
-    Put16(zip, 20);
-    Put16(zip, entry.flags);
-    Put16(zip, entry.method);
-    Put16(zip, entry.dos_time);
-    Put16(zip, entry.dos_date);
-    Put32(zip, w.crc);
-    Put32(zip, w.compressed_size);
-    Put32(zip, w.uncompressed_size);
-    Put16(zip, static_cast<std::uint32_t>(entry.name.size()));
+    PutSharedFields(zip, entry, w, entry.method);
     Put16(zip, 0);  // central extra field
     Put16(zip, 0);  // comment
     Put16(zip, 0);  // disk

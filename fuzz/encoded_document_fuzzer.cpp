@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto diagnosis = kiv::encoding::DiagnoseEncodedText(file_text);
   if ((diagnosis.fault == kiv::encoding::EncodedTextFault::kNone) == decoded.empty()) std::abort();
   const auto loaded = kiv::encoding::LoadEncodedXmlContent(input);
-  if ((loaded.document != nullptr || loaded.too_deep) == decoded.empty()) std::abort();
+  if ((loaded.document != nullptr || loaded.refused_shape) == decoded.empty()) std::abort();
   // The raw input as a document text too, so the parser sees every shape.
   if (auto document = kiv::encoding::ParseDocumentText(input)) Exercise(*document);
   return 0;

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "encoding/composite_codes.h"
-#include "encoding/xml_nesting.h"
+#include "encoding/xml_shape.h"
 #include "platform/whole_file.h"
 
 namespace kiv::encoding {
@@ -18,7 +18,7 @@ constexpr std::size_t kParseTailZeros = 16;
 
 std::unique_ptr<TiXmlDocument> ParseDocumentText(std::string_view text) {
   text = text.substr(0, text.find('\0'));
-  if (!XmlNestingWithinBound(text)) return nullptr;
+  if (!MeasureXmlShape(text).WithinBounds()) return nullptr;
   // TinyXML steps over a multi-byte character whole, even when the text ends
   // inside it, and then reads on past the terminator: the zeros that follow
   // stop it inside this buffer.
@@ -46,7 +46,7 @@ EncodedXmlContent LoadEncodedXmlContent(std::string_view content) {
     return result;
   }
   result.document = ParseDocumentText(decoded);
-  result.too_deep = result.document == nullptr;
+  if (!result.document) result.refused_shape = MeasureXmlShape(decoded);
   return result;
 }
 

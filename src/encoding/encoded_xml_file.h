@@ -4,27 +4,29 @@
 #define KIV_ENCODING_ENCODED_XML_FILE_H
 
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "encoding/composite_codes.h"
 #include "encoding/tinyxml.h"
+#include "encoding/xml_shape.h"
 #include "platform/wide.h"
 
 namespace kiv::encoding {
 
 // Parses a decoded document text as the data files are parsed: the encoding
 // left to TinyXML, and a document returned even when the text is not
-// well-formed (with TinyXML's error state set). A text nested deeper than
-// kMaxXmlNesting gives none.
+// well-formed (with TinyXML's error state set). A text whose tree would pass
+// the bounds of xml_shape.h (nesting, attributes on one element) gives none.
 std::unique_ptr<TiXmlDocument> ParseDocumentText(std::string_view text);
 
 // A data file's content as the loader takes it: cut at its first zero byte,
 // decoded, parsed. Without a document, `text` names the rule the text broke,
-// or `too_deep` says that the document was refused for its nesting.
+// or `refused_shape` holds the shape for which the document was refused.
 struct EncodedXmlContent {
   std::unique_ptr<TiXmlDocument> document;
   EncodedTextDiagnosis text;
-  bool too_deep = false;
+  std::optional<XmlShape> refused_shape;
 };
 EncodedXmlContent LoadEncodedXmlContent(std::string_view content);
 

@@ -7,7 +7,7 @@
 #include "commands.h"
 #include "encoding/composite_codes.h"
 #include "encoding/encoded_xml_file.h"
-#include "encoding/xml_nesting.h"
+#include "encoding/xml_shape.h"
 #include "platform/platform.h"
 #include "platform/profile.h"
 #include "platform/whole_file.h"
@@ -41,16 +41,22 @@ std::string Hex2(unsigned value) {
   return text;
 }
 
-// Why a parsed document is no use to a lookup; nothing when it is.
-std::optional<std::string> DocumentFault(const TiXmlDocument* document) {
-  if (document == nullptr) {
+// Why the loader refuses to parse a text of this shape.
+std::string ShapeFault(const encoding::XmlShape& shape) {
+  if (shape.depth > encoding::kMaxXmlNesting) {
     return "nested deeper than " + std::to_string(encoding::kMaxXmlNesting) + " elements: the loader refuses it";
   }
-  if (document->Error()) {
-    return "XML parse error at row " + std::to_string(document->ErrorRow()) + ", column " +
-           std::to_string(document->ErrorCol()) + ": " + document->ErrorDesc();
+  return "an element with more than " + std::to_string(encoding::kMaxXmlAttributes) +
+         " attributes: the loader refuses it";
+}
+
+// Why a parsed document is no use to a lookup; nothing when it is.
+std::optional<std::string> DocumentFault(const TiXmlDocument& document) {
+  if (document.Error()) {
+    return "XML parse error at row " + std::to_string(document.ErrorRow()) + ", column " +
+           std::to_string(document.ErrorCol()) + ": " + document.ErrorDesc();
   }
-  if (document->RootElement() == nullptr) return std::string("no root element");
+  if (document.RootElement() == nullptr) return std::string("no root element");
   return std::nullopt;
 }
 
@@ -98,7 +104,8 @@ int Encode(const WString& in, const WString& out) {
   }
   const std::string padded = encoding::PadForDataFile(*xml);
   const auto source = encoding::ParseDocumentText(padded);
-  if (auto fault = DocumentFault(source.get())) return FailOn(in, *fault);
+  if (!source) return FailOn(in, ShapeFault(encoding::MeasureXmlShape(padded)));
+  if (auto fault = DocumentFault(*source)) return FailOn(in, *fault);
   const std::string expected = Printed(*source);
 
   // Nothing is written unless the loader takes the content back as this
@@ -137,11 +144,12 @@ int Check(const WString& in) {
   if (!content) return kFailure;
   if (content->empty()) return FailOn(in, "empty file");
   const auto loaded = encoding::LoadEncodedXmlContent(*content);
-  if (!loaded.document && !loaded.too_deep) {
+  if (loaded.refused_shape) return FailOn(in, ShapeFault(*loaded.refused_shape));
+  if (!loaded.document) {
     const std::string_view text = std::string_view(*content).substr(0, content->find('\0'));
     return FailOn(in, TextFault(loaded.text, text));
   }
-  if (auto fault = DocumentFault(loaded.document.get())) return FailOn(in, *fault);
+  if (auto fault = DocumentFault(*loaded.document)) return FailOn(in, *fault);
   // The verdict is the library's own: the file loaded through its path too.
   if (!encoding::LoadEncodedXmlFile(in.c_str())) return FailOn(in, "does not load");
   PrintLine(Narrow(in) + ": loads, root element <" + loaded.document->RootElement()->ValueStr() + ">");

@@ -25,6 +25,7 @@
 #endif
 
 #include "KivUtils.h"
+#include "support/hostile_xml.h"
 #include "support/test_files.h"
 
 namespace {
@@ -373,6 +374,16 @@ TEST_F(DownloadListFiles, DeepNestingIsAnUnparsableFileNotACrash) {
   EXPECT_EQ(Save(list), 1);
   EXPECT_EQ(Content(file_.string() + ".bad"), deep);
   EXPECT_EQ(KivUtilsGetDownloadCount(path_.c_str()), 1);
+}
+
+TEST_F(DownloadListFiles, HostileNestingAndCrowdedElementsAreUnparsableFiles) {
+  for (const auto& hostile : kiv::test::HostileXmlTexts("KivInfo")) {
+    Write(hostile.text);
+    auto loaded = LoadDownloads();
+    ASSERT_NE(loaded, nullptr) << hostile.name;
+    EXPECT_TRUE(loaded->empty()) << hostile.name;
+    EXPECT_EQ(KivUtilsGetDownloadCount(path_.c_str()), 0) << hostile.name;
+  }
 }
 
 TEST_F(DownloadListFiles, AnOlderBadCopyIsReplaced) {

@@ -5,6 +5,7 @@
 
 #include "KivUtils.h"
 #include "encoding/composite_codes.h"
+#include "support/hostile_xml.h"
 #include "support/test_files.h"
 
 namespace {
@@ -79,6 +80,15 @@ TEST_F(EncodedFileExports, FilesThatDoNotLoadGiveNull) {
   EXPECT_EQ(OpenKivEncodeFile(WidePath(dir_ / "missing.dat").c_str()), nullptr);
   EXPECT_EQ(OpenKivEncodeFile(KIV_WTEXT("")), nullptr);
   EXPECT_EQ(OpenKivEncodeFile(nullptr), nullptr);
+}
+
+// Refused before TinyXML sees them, on the host's thread with its stack.
+TEST_F(EncodedFileExports, HostileNestingAndCrowdedElementsGiveNull) {
+  using kiv::encoding::EncodeDataFileText;
+  using kiv::encoding::PadForDataFile;
+  for (const auto& hostile : kiv::test::HostileXmlTexts("safetylibrary")) {
+    EXPECT_EQ(Open(EncodeDataFileText(PadForDataFile(hostile.text))), nullptr) << hostile.name;
+  }
 }
 
 }  // namespace

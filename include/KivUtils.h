@@ -135,7 +135,7 @@ KIV_API int KIV_CALL Base64Encode(const KivWChar *text, uint32_t count, KivWChar
  * the XML is not well-formed (the document then holds what the parser kept).
  * Returns null for a null or empty path, a file that does not open, an empty
  * or short file, a text that fails the checks, and a document nested more
- * than 256 elements deep.
+ * than 256 elements deep or with an element of more than 1,024 attributes.
  */
 KIV_API KivXmlDocument *KIV_CALL OpenKivEncodeFile(const KivWChar *path);
 
@@ -558,8 +558,10 @@ KIV_API int KIV_CALL UnZipAllFile(const KivWChar *destinationDirectory, const Ki
  * A file is written as a whole new file beside the old one, flushed to disk
  * and then renamed over it: a crash, a full disk or a killed process leaves
  * the old list or the new one, never a mix. A list file that exists but does
- * not parse is kept under its name plus ".bad" (replacing an older ".bad")
- * before a save or remove writes a new document in its place.
+ * not parse (nesting more than 256 elements deep or an element with more
+ * than 1,024 attributes counts as not parsing) is kept under its name plus
+ * ".bad" (replacing an older ".bad") before a save or remove writes a new
+ * document in its place.
  *
  * The records and lists are C++ objects holding standard-library strings and
  * vectors: a host that uses them must be built with the same C++ compiler

@@ -77,3 +77,24 @@ else()
   target_include_directories(kiv_minizip SYSTEM INTERFACE ${MINIZIP_INCLUDE_DIR})
   target_link_libraries(kiv_minizip INTERFACE ${MINIZIP_LIBRARY} kiv_zlib)
 endif()
+
+# libdeflate: CRC-32 (carry-less multiplication where the CPU has it, chosen
+# at run time) and whole-buffer inflate. Natively Debian's libdeflate-dev; for
+# Windows (and the fuzz targets) the parts used, from the Debian source
+# package. Either way the header is <libdeflate.h>.
+if(WIN32 OR KIV_FUZZ)
+  file(GLOB libdeflate_dir LIST_DIRECTORIES true ${KIV_THIRD_PARTY_SOURCES}/libdeflate-*)
+  if(NOT EXISTS "${libdeflate_dir}/lib/crc32.c")
+    message(FATAL_ERROR "libdeflate sources missing under ${KIV_THIRD_PARTY_SOURCES}: run scripts/setup")
+  endif()
+  kiv_third_party_library(kiv_libdeflate
+    ${libdeflate_dir}/lib/crc32.c ${libdeflate_dir}/lib/deflate_decompress.c ${libdeflate_dir}/lib/utils.c
+    ${libdeflate_dir}/lib/x86/cpu_features.c)
+  target_include_directories(kiv_libdeflate SYSTEM PUBLIC ${libdeflate_dir})
+else()
+  find_path(LIBDEFLATE_INCLUDE_DIR libdeflate.h REQUIRED)
+  find_library(LIBDEFLATE_LIBRARY deflate REQUIRED)
+  add_library(kiv_libdeflate INTERFACE)
+  target_include_directories(kiv_libdeflate SYSTEM INTERFACE ${LIBDEFLATE_INCLUDE_DIR})
+  target_link_libraries(kiv_libdeflate INTERFACE ${LIBDEFLATE_LIBRARY})
+endif()

@@ -129,7 +129,7 @@ test_dat() {
 0|dat check good.dat|out|loads, root element <a>
 2|dat frob x|err|kivtool: dat: unknown subcommand 'frob'
 2|dat encode library.xml|err|kivtool: dat encode: missing arguments
-2|dat check a b|err|kivtool: dat check: unexpected argument 'b'
+1|dat check library.dat missing.dat good.dat|err|kivtool: missing.dat: no such file
 2|dat check --level 3 library.dat|err|kivtool: dat: unknown option --level
 TABLE
   [ -e bad.dat ] && fail "dat encode wrote a file for XML that does not parse"
@@ -339,7 +339,7 @@ test_commands() {
   done
   cases <<'TABLE'
 0|--help|out|usage: kivtool COMMAND
-2||err|kivtool: kivtool: missing command
+2||err|kivtool: missing command (see kivtool --help)
 2|unzipp a.zip|err|kivtool: unzipp: unknown command
 2|md5 --|err|kivtool: md5: missing arguments
 TABLE

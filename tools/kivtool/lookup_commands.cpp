@@ -1,11 +1,13 @@
 // kivtool permission, rate and driver: the library's lookups on a data file,
-// each field found printed as "name: value".
+// each field found printed as "name: value", or as one JSON object.
 #include <cstdio>
 #include <memory>
 
 #include "boundary/host_text.h"
 #include "boundary/module_directory.h"
 #include "commands.h"
+#include "json_text.h"
+#include "platform/platform.h"
 #include "drivers/driver_lookup.h"
 #include "encoding/encoded_xml_file.h"
 #include "safety/safety_lookups.h"
@@ -26,10 +28,33 @@ std::unique_ptr<TiXmlDocument> LoadDataFile(const WString& path) {
   return document;
 }
 
-template <std::size_t N>
-void PrintText(std::string_view name, const WChar (&field)[N]) {
-  PrintField(name, Narrow(HostFieldText(field)));
-}
+// The fields of a found record: "name: value" lines, or with --json one
+// JSON object.
+class Report {
+ public:
+  explicit Report(const Args& args) : json_(args.Has("json")) {}
+
+  template <std::size_t N>
+  Report& Text(std::string_view name, const WChar (&field)[N]) {
+    return Text(name, HostFieldText(field));
+  }
+  Report& Text(std::string_view name, WStringView text) {
+    json_ ? void(object_.Text(name, text)) : PrintField(name, Narrow(text));
+    return *this;
+  }
+  Report& Number(std::string_view name, std::int64_t value) {
+    json_ ? void(object_.Number(name, value)) : PrintField(name, std::to_string(value));
+    return *this;
+  }
+  int Done() const {
+    if (json_) PrintLine(object_.Done());
+    return kSuccess;
+  }
+
+ private:
+  bool json_;
+  JsonObject object_;
+};
 
 std::string Id(std::uint32_t id) {
   char text[16];
@@ -43,11 +68,12 @@ int Permission(const Args& args) {
   PermissionInfo record{};
   CopyToHostField(record.enname, args.positional[1]);
   if (safety::LookUpPermission(*document, record) == 0) return FailOn(args.positional[1], "no such permission");
-  PrintText("enname", record.enname);
-  PrintText("cnname", record.cnname);
-  PrintField("scores", std::to_string(record.scores));
-  PrintText("suggest", record.suggest);
-  return kSuccess;
+  return Report(args)
+      .Text("enname", record.enname)
+      .Text("cnname", record.cnname)
+      .Number("scores", record.scores)
+      .Text("suggest", record.suggest)
+      .Done();
 }
 
 int Rate(const Args& args) {
@@ -61,10 +87,11 @@ int Rate(const Args& args) {
   const auto document = LoadDataFile(args.positional[0]);
   if (!document) return kFailure;
   if (safety::LookUpRate(*document, record) == 0) return Fail("rate", "no entry and no level for this package");
-  PrintText("rate", record.rate);
-  PrintText("suggest", record.suggest);
-  PrintField("starlevel", std::to_string(record.starlevel));
-  return kSuccess;
+  return Report(args)
+      .Text("rate", record.rate)
+      .Text("suggest", record.suggest)
+      .Number("starlevel", record.starlevel)
+      .Done();
 }
 
 int Driver(const Args& args) {
@@ -88,10 +115,13 @@ int Driver(const Args& args) {
   if (!catalogue) return kFailure;
   const int found = drivers::LookUpDriver(*catalogue, record);
   if (found == 0) return Fail("driver", Id(*vendor) + ":" + Id(*product) + ": not in the catalogue");
-  PrintField("vendor", Id(record.vendorId));
-  PrintField("product", Id(record.productId));
-  PrintField("debugModule", std::to_string(record.debugModule));
-  PrintField("identifyType", std::to_string(record.identifyType));
+  Report report(args);
+  const WString vendor_id = platform::AnsiToWide(Id(record.vendorId), platform::CodePage::kThreadAnsi);
+  const WString product_id = platform::AnsiToWide(Id(record.productId), platform::CodePage::kThreadAnsi);
+  report.Text("vendor", vendor_id)
+      .Text("product", product_id)
+      .Number("debugModule", record.debugModule)
+      .Number("identifyType", record.identifyType);
   const struct {
     const char* name;
     WStringView text;
@@ -99,30 +129,31 @@ int Driver(const Args& args) {
                  {"xp64driver", HostFieldText(record.xp64driver)},
                  {"win732driver", HostFieldText(record.win732driver)},
                  {"win764driver", HostFieldText(record.win764driver)}};
+  // Lines only for the drivers named; JSON has every member.
   for (const auto& driver : drivers) {
-    if (!driver.text.empty()) PrintField(driver.name, Narrow(driver.text));
+    if (!driver.text.empty() || args.Has("json")) report.Text(driver.name, driver.text);
   }
-  return kSuccess;
+  return report.Done();
 }
 
 }  // namespace
 
 int RunPermission(const Words& words) {
   return RunCommand({"permission",
-                     {},
+                     {{"json", false}},
                      2,
                      2,
-                     "usage: kivtool permission DAT NAME\n"
+                     "usage: kivtool permission [--json] DAT NAME\n"
                      "looks the permission NAME (its English name) up in the safety library DAT\n"},
                     words, Permission);
 }
 
 int RunRate(const Words& words) {
   return RunCommand({"rate",
-                     {{"md5", true}, {"score", true}},
+                     {{"md5", true}, {"score", true}, {"json", false}},
                      1,
                      1,
-                     "usage: kivtool rate DAT [--md5 DIGEST] --score N\n"
+                     "usage: kivtool rate [--json] DAT [--md5 DIGEST] --score N\n"
                      "rates a package with the safety library DAT: by its MD5 digest text when\n"
                      "the library lists it, else by the level that holds its score\n"},
                     words, Rate);
@@ -130,10 +161,10 @@ int RunRate(const Words& words) {
 
 int RunDriver(const Words& words) {
   return RunCommand({"driver",
-                     {{"catalogue", true}},
+                     {{"catalogue", true}, {"json", false}},
                      2,
                      2,
-                     "usage: kivtool driver VID PID [--catalogue FILE]\n"
+                     "usage: kivtool driver [--json] VID PID [--catalogue FILE]\n"
                      "looks the phone with these USB identifiers (hexadecimal) up in the driver\n"
                      "catalogue: FILE, or UbrConfig.dat beside the tool as the library does\n"},
                     words, Driver);

@@ -5,14 +5,14 @@
 #include <string>
 
 #include "commands.h"
-#include "json_text.h"
-#include "tool_io.h"
-#include "xml_encoding.h"
 #include "encoding/composite_codes.h"
 #include "encoding/encoded_xml_file.h"
 #include "encoding/xml_nesting.h"
+#include "json_text.h"
 #include "platform/platform.h"
 #include "platform/profile.h"
+#include "tool_io.h"
+#include "xml_encoding.h"
 
 namespace kiv::tool {
 

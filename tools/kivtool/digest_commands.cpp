@@ -34,26 +34,25 @@ std::string CrcText(std::uint32_t crc) {
   return text;
 }
 
-const DigestKind kMd5 = {
-    "md5", 32, [](const WChar* path) { return Md5Text(digest::FileMd5(path)); },
-    [](InputStream& input) {
-      digest::Md5 md5;
-      std::vector<char> piece(kPiece);
-      while (const std::size_t got = input.Read(piece.data(), piece.size())) md5.Update(piece.data(), got);
-      return Md5Text(md5.Finish());
-    }};
+const DigestKind kMd5 = {"md5", 32, [](const WChar* path) { return Md5Text(digest::FileMd5(path)); },
+                         [](InputStream& input) {
+                           digest::Md5 md5;
+                           std::vector<char> piece(kPiece);
+                           while (const std::size_t got = input.Read(piece.data(), piece.size()))
+                             md5.Update(piece.data(), got);
+                           return Md5Text(md5.Finish());
+                         }};
 
-const DigestKind kCrc = {
-    "crc", 8, [](const WChar* path) { return CrcText(digest::FileCrc32(path)); },
-    [](InputStream& input) {
-      // The library's CRC-32 is zlib's.
-      uLong crc = crc32(0, nullptr, 0);
-      std::vector<char> piece(kPiece);
-      while (const std::size_t got = input.Read(piece.data(), piece.size())) {
-        crc = crc32(crc, reinterpret_cast<const Bytef*>(piece.data()), static_cast<uInt>(got));
-      }
-      return CrcText(static_cast<std::uint32_t>(crc));
-    }};
+const DigestKind kCrc = {"crc", 8, [](const WChar* path) { return CrcText(digest::FileCrc32(path)); },
+                         [](InputStream& input) {
+                           // The library's CRC-32 is zlib's.
+                           uLong crc = crc32(0, nullptr, 0);
+                           std::vector<char> piece(kPiece);
+                           while (const std::size_t got = input.Read(piece.data(), piece.size())) {
+                             crc = crc32(crc, reinterpret_cast<const Bytef*>(piece.data()), static_cast<uInt>(got));
+                           }
+                           return CrcText(static_cast<std::uint32_t>(crc));
+                         }};
 
 // The digest text of a file or of standard input; nothing after a message.
 std::optional<std::string> DigestOf(const DigestKind& kind, const WString& path) {
@@ -164,7 +163,8 @@ bool CheckList(const DigestKind& kind, const WString& list, bool quiet) {
   }
   std::vector<std::string> problems;
   if (mismatched > 0) {
-    problems.push_back(std::to_string(mismatched) + " of " + std::to_string(checked) + " computed checksums did NOT match");
+    problems.push_back(std::to_string(mismatched) + " of " + std::to_string(checked) +
+                       " computed checksums did NOT match");
   }
   if (unreadable > 0) problems.push_back(Count(unreadable, "listed file", "listed files") + " could not be read");
   if (malformed > 0) problems.push_back(Count(malformed, "line is", "lines are") + " improperly formatted");

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "commands.h"
-#include "json_text.h"
 #include "downloads/list_document.h"
 #include "downloads/list_files.h"
+#include "json_text.h"
 
 namespace kiv::tool {
 
@@ -103,8 +103,8 @@ Table DownloadsTable(const DownloadRecordList& list, std::int32_t count) {
 }
 
 Table HistoryTable(const DownloadFileInfoList& list, std::int32_t count) {
-  Table table{"DownloadHistoryList", count, {"Key", "Filesize", "Crc32", "DownloadedTime", "Url", "FilePath", "ImgUrl"},
-              {}};
+  Table table{
+      "DownloadHistoryList", count, {"Key", "Filesize", "Crc32", "DownloadedTime", "Url", "FilePath", "ImgUrl"}, {}};
   for (const DownloadFileInfo* file : list) {
     table.rows.push_back({TextCell(file->Key), NumberCell(std::to_string(file->FileSize)), TextCell(file->Crc32),
                           NumberCell(std::to_string(file->DownloadedTime)), TextCell(file->Url),

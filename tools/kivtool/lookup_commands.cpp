@@ -6,10 +6,10 @@
 #include "boundary/host_text.h"
 #include "boundary/module_directory.h"
 #include "commands.h"
-#include "json_text.h"
-#include "platform/platform.h"
 #include "drivers/driver_lookup.h"
 #include "encoding/encoded_xml_file.h"
+#include "json_text.h"
+#include "platform/platform.h"
 #include "safety/safety_lookups.h"
 
 namespace kiv::tool {
@@ -144,7 +144,8 @@ int RunPermission(const Words& words) {
                      2,
                      2,
                      "usage: kivtool permission [--json] DAT NAME\n"
-                     "looks the permission NAME (its English name) up in the safety library DAT\n"},
+                     "looks the permission NAME (its English name) up in the safety library DAT;\n"
+                     "--json prints the record as one JSON object\n"},
                     words, Permission);
 }
 
@@ -155,7 +156,8 @@ int RunRate(const Words& words) {
                      1,
                      "usage: kivtool rate [--json] DAT [--md5 DIGEST] --score N\n"
                      "rates a package with the safety library DAT: by its MD5 digest text when\n"
-                     "the library lists it, else by the level that holds its score\n"},
+                     "the library lists it, else by the level that holds its score; --json prints\n"
+                     "the record as one JSON object\n"},
                     words, Rate);
 }
 
@@ -166,7 +168,8 @@ int RunDriver(const Words& words) {
                      2,
                      "usage: kivtool driver [--json] VID PID [--catalogue FILE]\n"
                      "looks the phone with these USB identifiers (hexadecimal) up in the driver\n"
-                     "catalogue: FILE, or UbrConfig.dat beside the tool as the library does\n"},
+                     "catalogue: FILE, or UbrConfig.dat beside the tool as the library does;\n"
+                     "--json prints the record as one JSON object\n"},
                     words, Driver);
 }
 

@@ -10,7 +10,7 @@ namespace {
 
 // As the library's JSON writer orders them.
 constexpr std::string_view kNames[kRecordMembers] = {
-    "clickcount_choosechange", "clickcount_delete",    "clickcount_detail", "clickcount_install",
+    "clickcount_choosechange", "clickcount_delete",    "clickcount_detail",    "clickcount_install",
     "clickcount_phoneorsd",    "clickcount_popuplist", "clickcount_uninstall", "hostid",
     "installcount_once",       "installtime_once",     "runtime_once",
 };
@@ -21,7 +21,8 @@ class Scanner {
   explicit Scanner(std::string_view text) : text_(text) {}
 
   void SkipSpace() {
-    while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\n' || text_[at_] == '\r' || text_[at_] == '\t')) {
+    while (at_ < text_.size() &&
+           (text_[at_] == ' ' || text_[at_] == '\n' || text_[at_] == '\r' || text_[at_] == '\t')) {
       ++at_;
     }
   }

@@ -71,7 +71,8 @@ std::string TimeText(std::uint64_t file_time, bool iso) {
   const std::int64_t month = month_index < 10 ? month_index + 3 : month_index - 9;
   const std::int64_t year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
   char text[40];
-  std::snprintf(text, sizeof text, iso ? "%04lld-%02lld-%02lldT%02lld:%02lld:%02lldZ" : "%04lld-%02lld-%02lld %02lld:%02lld:%02lld",
+  std::snprintf(text, sizeof text,
+                iso ? "%04lld-%02lld-%02lldT%02lld:%02lld:%02lldZ" : "%04lld-%02lld-%02lld %02lld:%02lld:%02lld",
                 static_cast<long long>(year), static_cast<long long>(month), static_cast<long long>(day),
                 static_cast<long long>(of_day / 3600), static_cast<long long>(of_day / 60 % 60),
                 static_cast<long long>(of_day % 60));
@@ -210,7 +211,9 @@ bool Test(const WString& path, bool json, bool quiet) {
     const std::string name = Narrow(report.item.name);
     if (json) {
       JsonObject object;
-      object.Number("index", index).Text("name", WStringView(report.item.name)).Flag("ok", result == ArchiveResult::ArchiveOk);
+      object.Number("index", index)
+          .Text("name", WStringView(report.item.name))
+          .Flag("ok", result == ArchiveResult::ArchiveOk);
       result == ArchiveResult::ArchiveOk ? object.Null("fault") : object.Text("fault", Reason(result));
       items.push_back(object.Done());
     } else if (result != ArchiveResult::ArchiveOk) {

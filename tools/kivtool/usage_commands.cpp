@@ -4,9 +4,9 @@
 #include <string>
 
 #include "commands.h"
+#include "encoding/composite_codes.h"
 #include "record_reader.h"
 #include "tool_io.h"
-#include "encoding/composite_codes.h"
 #include "usage/usage_record.h"
 
 namespace kiv::tool {

@@ -16,11 +16,25 @@ struct NamedCodePage {
 
 // The first name of a code page is the one a converted text declares.
 constexpr NamedCodePage kEncodings[] = {
-    {"gb2312", 936},       {"gbk", 936},          {"cp936", 936},        {"x-gbk", 936},
-    {"big5", 950},         {"shift_jis", 932},    {"windows-31j", 932},  {"euc-kr", 949},
-    {"windows-1250", 1250}, {"windows-1251", 1251}, {"windows-1252", 1252}, {"windows-1253", 1253},
-    {"windows-1254", 1254}, {"windows-1255", 1255}, {"windows-1256", 1256}, {"windows-1257", 1257},
-    {"windows-1258", 1258}, {"utf-8", platform::kCodePageUtf8}, {"utf8", platform::kCodePageUtf8},
+    {"gb2312", 936},
+    {"gbk", 936},
+    {"cp936", 936},
+    {"x-gbk", 936},
+    {"big5", 950},
+    {"shift_jis", 932},
+    {"windows-31j", 932},
+    {"euc-kr", 949},
+    {"windows-1250", 1250},
+    {"windows-1251", 1251},
+    {"windows-1252", 1252},
+    {"windows-1253", 1253},
+    {"windows-1254", 1254},
+    {"windows-1255", 1255},
+    {"windows-1256", 1256},
+    {"windows-1257", 1257},
+    {"windows-1258", 1258},
+    {"utf-8", platform::kCodePageUtf8},
+    {"utf8", platform::kCodePageUtf8},
 };
 
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
@@ -137,8 +151,8 @@ std::optional<std::string> ConvertFromUtf8(std::string_view xml, unsigned code_p
       const std::size_t units = (i + 1 < wide->size() && (*wide)[i] >= 0xD800 && (*wide)[i] < 0xDC00) ? 2 : 1;
       const WStringView character = WStringView(*wide).substr(i, units);
       if (!platform::WideToCodePage(character, code_page)) {
-        const char32_t point = units == 1 ? character[0]
-                                          : 0x10000 + ((character[0] - 0xD800u) << 10) + (character[1] - 0xDC00u);
+        const char32_t point =
+            units == 1 ? character[0] : 0x10000 + ((character[0] - 0xD800u) << 10) + (character[1] - 0xDC00u);
         error = "line " + std::to_string(line) + ": the character " + CharacterName(point) +
                 " has no form in code page " + std::to_string(code_page);
         return std::nullopt;

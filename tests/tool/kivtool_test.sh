@@ -566,17 +566,22 @@ TABLE
   [ "$(cat keep/f010.txt)" = xxxxxxxxxx ] || fail "unzip -n did not extract the other files"
   [ "$(cat keep/f005.txt)" = xxxxx ] || fail "unzip -o did not replace the file -n kept"
 
-  # The progress line: never into a file or a pipe; on a terminal for an
-  # archive of many items (natively, under a pseudo-terminal of script(1)).
+  # The progress line: never into a file or a pipe; on a terminal (the
+  # pseudo-terminal of script(1)) for an archive of many items. Wine's
+  # console draws on a terminal with escape sequences and cursor moves in
+  # place of spaces: the screen text is compared without them.
   last="unzip progress"
   run 0 unzip many.zip into-file
   if grep -q $'\r' out.raw; then fail "a progress line went into a file"; fi
-  if [ -z "$runner" ] && command -v script > /dev/null; then
-    script -qec "$tool unzip many.zip on-terminal" /dev/null < /dev/null > terminal.raw 2>&1
-    grep -qa $'\r  150 of 150 items, ' terminal.raw || fail "no progress line on a terminal: $(od -c terminal.raw | head)"
-    script -qec "$tool unzip good.zip short-one" /dev/null < /dev/null > terminal.raw 2>&1
-    if grep -qa ' items, ' terminal.raw; then fail "a progress line for a short archive"; fi
-  fi
+  on_terminal() {
+    timeout 300 script -qec "$runner $tool unzip $1 $2" /dev/null < /dev/null > terminal.raw 2>&1
+    sed 's/\x1b\[[0-9;?]*[a-zA-Z]//g' terminal.raw | tr -d ' \r\n' > terminal
+  }
+  on_terminal many.zip on-terminal
+  grep -qa '150of150items,0.0MB,[0-9.]*MB/s' terminal || fail "no progress line on a terminal: $(cat terminal)"
+  grep -qa '150of150itemsextractedtoon-terminal' terminal || fail "no summary on a terminal: $(cat terminal)"
+  on_terminal good.zip short-one
+  if grep -qa 'items,' terminal; then fail "a progress line for a short archive: $(cat terminal)"; fi
 }
 
 test_commands() {

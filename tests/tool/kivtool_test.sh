@@ -381,6 +381,9 @@ test_lookups() {
   printf 'QUJDREVG' > broken.dat
   cases <<'TABLE'
 0|permission library.dat ANDROID.PERMISSION.INTERNET|out|cnname: net
+0|permission - android.permission.INTERNET <library.dat|out|cnname: net
+1|permission - android.permission.INTERNET <broken.dat|err|kivtool: -: does not load
+0|driver 18d1 4ee2 --catalogue - <UbrConfig.dat|out|xp32driver: xp32.inf
 0|permission library.dat android.permission.INTERNET|out|scores: 5
 0|permission library.dat android.permission.INTERNET|out|suggest: ok
 1|permission library.dat android.permission.CAMERA|err|kivtool: android.permission.CAMERA: no such permission

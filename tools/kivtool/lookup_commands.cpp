@@ -9,6 +9,7 @@
 #include "drivers/driver_lookup.h"
 #include "encoding/encoded_xml_file.h"
 #include "json_text.h"
+#include "tool_io.h"
 #include "platform/platform.h"
 #include "safety/safety_lookups.h"
 
@@ -21,9 +22,18 @@ using boundary::HostFieldText;
 
 constexpr WChar kCatalogueName[] = KIV_WTEXT("UbrConfig.dat");
 
+// The file as the library loads it; standard input as the loader takes a
+// file's content.
 std::unique_ptr<TiXmlDocument> LoadDataFile(const WString& path) {
-  if (!CheckReadable(path)) return nullptr;
-  auto document = encoding::LoadEncodedXmlFile(path.c_str());
+  std::unique_ptr<TiXmlDocument> document;
+  if (IsStandardStream(path)) {
+    const auto content = ReadInput(path, platform::Sharing::kReaders);
+    if (!content) return nullptr;
+    document = encoding::LoadEncodedXmlContent(*content).document;
+  } else {
+    if (!CheckReadable(path)) return nullptr;
+    document = encoding::LoadEncodedXmlFile(path.c_str());
+  }
   if (!document) FailOn(path, "does not load (kivtool dat check tells why)");
   return document;
 }

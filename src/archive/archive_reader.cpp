@@ -208,12 +208,28 @@ ArchiveResult ArchiveReader::ExtractFile(const ArchiveItem& item, const EntryFac
 
   auto out = platform::OutputFile::Create(full_name.c_str(), item.attributes);
   if (!out) return R::ArchiveFileUnavailable;
-  const ArchiveResult copied = CopyData(facts, *out);
+  const ArchiveResult copied = CopyData(facts, &*out);
   if (copied == R::ArchiveOk) out->SetTimes({item.creation_time, item.access_time, item.write_time});
   return copied;
 }
 
-ArchiveResult ArchiveReader::CopyData(const EntryFacts& facts, platform::OutputFile& out) {
+ArchiveResult ArchiveReader::ReadItemFacts(std::int32_t index, ArchiveItem& item, EntryFacts& facts) {
+  const ArchiveResult result = ReadItemInfo(index, item);
+  facts = result == R::ArchiveOk && index >= 0 ? cached_facts_ : EntryFacts{};
+  return result;
+}
+
+ArchiveResult ArchiveReader::TestItem(std::int32_t index) {
+  if (index < 0) return R::ArchiveInvalidCall;
+  ArchiveItem item;
+  ArchiveResult result = ReadItemInfo(index, item);
+  if (result != R::ArchiveOk || (item.attributes & platform::kAttributeDirectory)) return result;
+  if (cached_facts_.flags & kEncryptedFlag) return R::ArchiveWrongPassword;
+  result = ClaimSpan(cached_index_, cached_facts_);
+  return result != R::ArchiveOk ? result : CopyData(cached_facts_, nullptr);
+}
+
+ArchiveResult ArchiveReader::CopyData(const EntryFacts& facts, platform::OutputFile* out) {
   if (!buffer_) buffer_.reset(new unsigned char[kBufferSize + kInputBufferSize]);
   unsigned char* const output = buffer_.get();
   unsigned char* const input = buffer_.get() + kBufferSize;
@@ -237,7 +253,7 @@ ArchiveResult ArchiveReader::CopyData(const EntryFacts& facts, platform::OutputF
   const auto emit = [&](const unsigned char* bytes, std::size_t count) {
     if (count > facts.uncompressed_size - total) return R::ArchiveDataError;
     crc = crc32(crc, bytes, static_cast<uInt>(count));
-    if (!out.Write(bytes, count)) return R::ArchiveWriteError;
+    if (out != nullptr && !out->Write(bytes, count)) return R::ArchiveWriteError;
     total += count;
     return R::ArchiveOk;
   };

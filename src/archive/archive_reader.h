@@ -42,6 +42,13 @@ class ArchiveReader {
 
   ArchiveResult ReadItemInfo(std::int32_t index, ArchiveItem& item);
   ArchiveResult ExtractItem(std::int32_t index, const WChar* target_path);
+  // The record with the entry's facts, for tools that list an archive.
+  ArchiveResult ReadItemFacts(std::int32_t index, ArchiveItem& item, EntryFacts& facts);
+  // Reads the item's data and checks it as extraction does (encryption,
+  // overlap, size, CRC-32), writing nothing.
+  ArchiveResult TestItem(std::int32_t index);
+  // minizip's entry; -1 after a walk of the central directory failed.
+  std::int32_t current_entry() const { return current_entry_; }
 
  private:
   friend std::unique_ptr<ArchiveReader> OpenArchiveReader(const WChar* path);
@@ -51,7 +58,7 @@ class ArchiveReader {
   ArchiveResult DescribeCurrentEntry(ArchiveItem& item, EntryFacts& facts);
   ArchiveResult ClaimSpan(std::int32_t index, const EntryFacts& facts);
   ArchiveResult ExtractFile(const ArchiveItem& item, const EntryFacts& facts, const WChar* target_path);
-  ArchiveResult CopyData(const EntryFacts& facts, platform::OutputFile& out);
+  ArchiveResult CopyData(const EntryFacts& facts, platform::OutputFile* out);  // none: data checked only
 
   unzFile archive_ = nullptr;    // none for an archive of no items
   ArchiveFile* file_ = nullptr;  // the file under archive_, owned by minizip

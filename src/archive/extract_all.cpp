@@ -7,7 +7,8 @@ namespace kiv::archive {
 
 namespace {
 
-ArchiveResult ExtractOne(ArchiveReader& reader, const WString& destination, std::int32_t index, ArchiveItem& item) {
+ArchiveResult ExtractOne(ArchiveReader& reader, const WString& destination, std::int32_t index, ArchiveItem& item,
+                         const TargetFilter& extract) {
   ArchiveResult result = ReadArchiveItemInfo(&reader, index, &item);
   if (result != ArchiveResult::ArchiveOk) return result;
   const WStringView name(item.name);
@@ -16,12 +17,14 @@ ArchiveResult ExtractOne(ArchiveReader& reader, const WString& destination, std:
   target.push_back('\\');
   target.append(name);
   if (target.size() >= kPathCapacity) return ArchiveResult::ArchiveFileUnavailable;
+  if (extract && !extract(item, target)) return ArchiveResult::ArchiveOk;
   return ExtractArchiveItem(&reader, index, target.c_str());
 }
 
 }  // namespace
 
-ExtractionOutcome ExtractAllItems(const WChar* destination, const WChar* archive_path, const ItemObserver& observer) {
+ExtractionOutcome ExtractAllItems(const WChar* destination, const WChar* archive_path, const ItemObserver& observer,
+                                  const TargetFilter& extract) {
   ExtractionOutcome outcome;
   if (IsNullOrEmpty(destination) || IsNullOrEmpty(archive_path)) return outcome;
   std::unique_ptr<ArchiveReader> reader = OpenArchiveReader(archive_path);
@@ -33,7 +36,7 @@ ExtractionOutcome ExtractAllItems(const WChar* destination, const WChar* archive
   const WString destination_text(destination);
   for (std::int32_t index = 0; index < outcome.item_count; ++index) {
     item = ArchiveItem{};
-    const ArchiveResult result = ExtractOne(*reader, destination_text, index, item);
+    const ArchiveResult result = ExtractOne(*reader, destination_text, index, item, extract);
     if (observer) observer(item, result);
     if (result != ArchiveResult::ArchiveOk) {
       outcome.ended_by = result;

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "archive/archive_item.h"
+#include "platform/wide.h"
 
 namespace kiv::archive {
 
@@ -21,11 +22,15 @@ struct ExtractionOutcome {
 // record itself could not be read) and that item's result.
 using ItemObserver = std::function<void(const ArchiveItem& item, ArchiveResult result)>;
 
+// Asked before an item is extracted, with its target: false leaves it as it
+// is on disk, and the item counts as done (for tools that keep existing files).
+using TargetFilter = std::function<bool(const ArchiveItem& item, const WString& target)>;
+
 // The target of an item is destination + '\' + sanitised name. Names that
 // could reach outside the destination (see IsRefusedItemName) and targets
 // that would not fit 260 units end the run as items that cannot be created.
 ExtractionOutcome ExtractAllItems(const WChar* destination, const WChar* archive_path,
-                                  const ItemObserver& observer = nullptr);
+                                  const ItemObserver& observer = nullptr, const TargetFilter& extract = nullptr);
 
 }  // namespace kiv::archive
 

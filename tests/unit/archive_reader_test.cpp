@@ -191,6 +191,13 @@ TEST_F(ArchiveReaderTest, ExtractedDataMustMatchItsSizeAndCrc) {
       {not_deflate, R::ArchiveDataError},
   };
   for (const auto& c : cases) {
+    // Testing gives extraction's verdict and writes nothing.
+    auto tested = Open(test::BuildZip({c.entry}));
+    ASSERT_TRUE(tested);
+    EXPECT_EQ(tested->TestItem(0), c.result) << c.entry.name;
+    EXPECT_FALSE(fs::exists(dir_ / "out")) << c.entry.name;
+  }
+  for (const auto& c : cases) {
     auto reader = Open(test::BuildZip({c.entry}));
     ASSERT_TRUE(reader);
     EXPECT_EQ(Extract(*reader, 0, c.entry.name), c.result) << c.entry.name;
@@ -218,6 +225,20 @@ TEST_F(ArchiveReaderTest, EncryptedAndOverlappingEntriesAreNotExtracted) {
   EXPECT_FALSE(fs::exists(dir_ / "out" / "clone"));
   EXPECT_EQ(Extract(*reader, 2, "secret"), R::ArchiveWrongPassword);
   EXPECT_FALSE(fs::exists(dir_ / "out" / "secret"));
+
+  auto tested = Open(test::BuildZip({{"first", "shared data"}, shared, encrypted, {"folder/", ""}}));
+  ASSERT_TRUE(tested);
+  EXPECT_EQ(tested->TestItem(0), R::ArchiveOk);
+  EXPECT_EQ(tested->TestItem(1), R::ArchiveBadEntry);
+  EXPECT_EQ(tested->TestItem(2), R::ArchiveWrongPassword);
+  EXPECT_EQ(tested->TestItem(3), R::ArchiveOk) << "a folder has no data";
+  EXPECT_EQ(tested->TestItem(4), R::ArchiveInvalidCall);
+  EXPECT_EQ(tested->TestItem(-1), R::ArchiveInvalidCall);
+  ArchiveItem item{};
+  EntryFacts facts{};
+  ASSERT_EQ(tested->ReadItemFacts(2, item, facts), R::ArchiveOk);
+  EXPECT_EQ(facts.flags & 0x1, 0x1u);
+  EXPECT_EQ(facts.method, 8u);
 }
 
 TEST_F(ArchiveReaderTest, RelativeTargetsResolveAgainstTheDirectoryCurrentAtOpening) {

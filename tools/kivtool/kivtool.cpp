@@ -41,6 +41,9 @@ void PrintHelp() {
     PrintLine(line + std::string(command.summary));
   }
   PrintLine("");
+  PrintLine("Conventions: '-' is standard input or output wherever a file is read or");
+  PrintLine("written; '--' ends the options; --json gives one JSON document a result,");
+  PrintLine("on one line, for scripts; --version prints the library's version.");
   PrintLine("Exit status: 0 success, 1 failure, 2 usage error.");
 }
 
@@ -50,10 +53,14 @@ int Run(const Words& words) {
   // The library's code is linked in: its own directory, where the lookups
   // find their data files, is the tool's.
   boundary::StoreModuleDirectory(platform::ModuleFileName());
-  if (words.empty()) return UsageFail("kivtool", "missing command (see kivtool --help)");
+  if (words.empty()) return UsageFail("", "missing command (see kivtool --help)");
   const std::string name = Narrow(words[0]);
   if (name == "--help" || name == "-h" || name == "help") {
     PrintHelp();
+    return kSuccess;
+  }
+  if (name == "--version") {
+    PrintVersion();
     return kSuccess;
   }
   for (const Command& command : kCommands) {

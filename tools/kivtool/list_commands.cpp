@@ -8,33 +8,73 @@
 #include "commands.h"
 #include "downloads/list_document.h"
 #include "downloads/list_files.h"
+#include "json_text.h"
 
 namespace kiv::tool {
 
 namespace {
 
 constexpr std::string_view kHelp =
-    "usage: kivtool list show FILE\n"
+    "usage: kivtool list show [--json] FILE\n"
     "prints the download list and the download history list of a list file as\n"
-    "tables, each under its stored Count\n";
+    "tables, each under its stored Count; with --json as one JSON object\n";
 
-using Row = std::vector<std::string>;
+// A cell: a text of the record, or a number already written out.
+struct Cell {
+  WString text;
+  std::string number;
+  bool is_text;
+};
+Cell TextCell(WStringView text) { return {WString(text), {}, true}; }
+Cell NumberCell(std::string number) { return {{}, std::move(number), false}; }
+
+using Row = std::vector<Cell>;
+
+// A list's records under its column names.
+struct Table {
+  std::string_view list;  // the list element's name
+  std::int32_t count;     // its stored Count
+  std::vector<std::string_view> columns;
+  std::vector<Row> rows;
+};
 
 // Columns padded to their widest cell, two spaces apart.
-void PrintTable(const std::vector<Row>& rows) {
-  std::vector<std::size_t> widths;
-  for (const Row& row : rows) {
-    widths.resize(std::max(widths.size(), row.size()));
-    for (std::size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], row[i].size());
+void PrintTable(const Table& table) {
+  PrintLine(std::string(table.list) + ": " + std::to_string(table.rows.size()) + " items, Count " +
+            std::to_string(table.count));
+  std::vector<std::vector<std::string>> lines = {{table.columns.begin(), table.columns.end()}};
+  for (const Row& row : table.rows) {
+    lines.emplace_back();
+    for (const Cell& cell : row) lines.back().push_back(cell.is_text ? Narrow(cell.text) : cell.number);
   }
-  for (const Row& row : rows) {
+  std::vector<std::size_t> widths(table.columns.size());
+  for (const auto& line : lines) {
+    for (std::size_t i = 0; i < line.size(); ++i) widths[i] = std::max(widths[i], line[i].size());
+  }
+  for (const auto& cells : lines) {
     std::string line;
-    for (std::size_t i = 0; i < row.size(); ++i) {
-      line += row[i];
-      if (i + 1 < row.size()) line.append(widths[i] - row[i].size() + 2, ' ');
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      line += cells[i];
+      if (i + 1 < cells.size()) line.append(widths[i] - cells[i].size() + 2, ' ');
     }
     PrintLine(line.substr(0, line.find_last_not_of(' ') + 1));
   }
+}
+
+// {"Count": n, "items": [{column: value...}...]}
+std::string TableJson(const Table& table) {
+  std::vector<std::string> items;
+  for (const Row& row : table.rows) {
+    JsonObject item;
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      // A speed the file holds as "nan" or "inf" is no JSON number.
+      const std::string& number = row[i].number;
+      row[i].is_text ? item.Text(table.columns[i], row[i].text)
+                     : item.Raw(table.columns[i], number.find_first_of("ni") == std::string::npos ? number : "null");
+    }
+    items.push_back(item.Done());
+  }
+  return JsonObject().Number("Count", table.count).Raw("items", JsonArray(items)).Done();
 }
 
 struct DownloadsDeleter {
@@ -44,32 +84,36 @@ struct HistoryDeleter {
   void operator()(DownloadFileInfoList* list) const { downloads::ReleaseHistoryRecords(list); }
 };
 
-void PrintDownloads(const DownloadRecordList& list, std::int32_t count) {
-  PrintLine("DownloadList: " + std::to_string(list.size()) + " items, Count " + std::to_string(count));
-  std::vector<Row> rows = {{"Key", "FileSize", "Crc32", "StartTime", "SustainedTime", "MaxDownloadSpeed",
-                            "MinDownloadSpeed", "Url", "FilePath", "ImgUrl", "ImgFilePath"}};
+Table DownloadsTable(const DownloadRecordList& list, std::int32_t count) {
+  Table table{"DownloadList",
+              count,
+              {"Key", "FileSize", "Crc32", "StartTime", "SustainedTime", "MaxDownloadSpeed", "MinDownloadSpeed", "Url",
+               "FilePath", "ImgUrl", "ImgFilePath"},
+              {}};
   for (const DownloadRecord* record : list) {
     const DownloadFileInfo& file = record->FileInfo;
-    rows.push_back({Narrow(file.Key), std::to_string(file.FileSize), Narrow(file.Crc32),
-                    std::to_string(record->StartTime), std::to_string(record->SustainedTime),
-                    downloads::FormatSpeed(record->MaxDownloadSpeed), downloads::FormatSpeed(record->MinDownloadSpeed),
-                    Narrow(file.Url), Narrow(file.FilePath), Narrow(file.ImgUrl), Narrow(record->ImgFilePath)});
+    table.rows.push_back({TextCell(file.Key), NumberCell(std::to_string(file.FileSize)), TextCell(file.Crc32),
+                          NumberCell(std::to_string(record->StartTime)),
+                          NumberCell(std::to_string(record->SustainedTime)),
+                          NumberCell(downloads::FormatSpeed(record->MaxDownloadSpeed)),
+                          NumberCell(downloads::FormatSpeed(record->MinDownloadSpeed)), TextCell(file.Url),
+                          TextCell(file.FilePath), TextCell(file.ImgUrl), TextCell(record->ImgFilePath)});
   }
-  PrintTable(rows);
+  return table;
 }
 
-void PrintHistory(const DownloadFileInfoList& list, std::int32_t count) {
-  PrintLine("DownloadHistoryList: " + std::to_string(list.size()) + " items, Count " + std::to_string(count));
-  std::vector<Row> rows = {{"Key", "Filesize", "Crc32", "DownloadedTime", "Url", "FilePath", "ImgUrl"}};
+Table HistoryTable(const DownloadFileInfoList& list, std::int32_t count) {
+  Table table{
+      "DownloadHistoryList", count, {"Key", "Filesize", "Crc32", "DownloadedTime", "Url", "FilePath", "ImgUrl"}, {}};
   for (const DownloadFileInfo* file : list) {
-    rows.push_back({Narrow(file->Key), std::to_string(file->FileSize), Narrow(file->Crc32),
-                    std::to_string(file->DownloadedTime), Narrow(file->Url), Narrow(file->FilePath),
-                    Narrow(file->ImgUrl)});
+    table.rows.push_back({TextCell(file->Key), NumberCell(std::to_string(file->FileSize)), TextCell(file->Crc32),
+                          NumberCell(std::to_string(file->DownloadedTime)), TextCell(file->Url),
+                          TextCell(file->FilePath), TextCell(file->ImgUrl)});
   }
-  PrintTable(rows);
+  return table;
 }
 
-int Show(const WString& path) {
+int Show(const WString& path, bool json) {
   if (!CheckReadable(path)) return kFailure;
   // The library reads an unparsable file as an empty list (and would keep it
   // as ".bad" on its next write): the tool says so instead.
@@ -78,19 +122,28 @@ int Show(const WString& path) {
   const std::unique_ptr<DownloadRecordList, DownloadsDeleter> list(downloads::LoadDownloadRecords(path.c_str()));
   const std::unique_ptr<DownloadFileInfoList, HistoryDeleter> history(downloads::LoadHistoryRecords(path.c_str()));
   if (!list || !history) return FailOn(path, "holds no XML element");
-  PrintDownloads(*list, downloads::StoredDownloadCount(path.c_str()));
+  const Table tables[] = {DownloadsTable(*list, downloads::StoredDownloadCount(path.c_str())),
+                          HistoryTable(*history, downloads::StoredHistoryCount(path.c_str()))};
+  if (json) {
+    JsonObject object;
+    object.Text("file", path);
+    for (const Table& table : tables) object.Raw(table.list, TableJson(table));
+    PrintLine(object.Done());
+    return kSuccess;
+  }
+  PrintTable(tables[0]);
   PrintLine("");
-  PrintHistory(*history, downloads::StoredHistoryCount(path.c_str()));
+  PrintTable(tables[1]);
   return kSuccess;
 }
 
 }  // namespace
 
 int RunList(const Words& words) {
-  return RunCommand({"list", {}, 2, 2, kHelp}, words, [](const Args& args) {
+  return RunCommand({"list", {{"json", false}}, 2, 2, kHelp}, words, [](const Args& args) {
     const std::string sub = Narrow(args.positional[0]);
     if (sub != "show") return UsageFail("list", "unknown subcommand '" + sub + "': show");
-    return Show(args.positional[1]);
+    return Show(args.positional[1], args.Has("json"));
   });
 }
 

@@ -1,5 +1,5 @@
 // kivtool permission, rate and driver: the library's lookups on a data file,
-// each field found printed as "name: value".
+// each field found printed as "name: value", or as one JSON object.
 #include <cstdio>
 #include <memory>
 
@@ -8,6 +8,9 @@
 #include "commands.h"
 #include "drivers/driver_lookup.h"
 #include "encoding/encoded_xml_file.h"
+#include "json_text.h"
+#include "tool_io.h"
+#include "platform/platform.h"
 #include "safety/safety_lookups.h"
 
 namespace kiv::tool {
@@ -19,17 +22,49 @@ using boundary::HostFieldText;
 
 constexpr WChar kCatalogueName[] = KIV_WTEXT("UbrConfig.dat");
 
+// The file as the library loads it; standard input as the loader takes a
+// file's content.
 std::unique_ptr<TiXmlDocument> LoadDataFile(const WString& path) {
-  if (!CheckReadable(path)) return nullptr;
-  auto document = encoding::LoadEncodedXmlFile(path.c_str());
+  std::unique_ptr<TiXmlDocument> document;
+  if (IsStandardStream(path)) {
+    const auto content = ReadInput(path, platform::Sharing::kReaders);
+    if (!content) return nullptr;
+    document = encoding::LoadEncodedXmlContent(*content).document;
+  } else {
+    if (!CheckReadable(path)) return nullptr;
+    document = encoding::LoadEncodedXmlFile(path.c_str());
+  }
   if (!document) FailOn(path, "does not load (kivtool dat check tells why)");
   return document;
 }
 
-template <std::size_t N>
-void PrintText(std::string_view name, const WChar (&field)[N]) {
-  PrintField(name, Narrow(HostFieldText(field)));
-}
+// The fields of a found record: "name: value" lines, or with --json one
+// JSON object.
+class Report {
+ public:
+  explicit Report(const Args& args) : json_(args.Has("json")) {}
+
+  template <std::size_t N>
+  Report& Text(std::string_view name, const WChar (&field)[N]) {
+    return Text(name, HostFieldText(field));
+  }
+  Report& Text(std::string_view name, WStringView text) {
+    json_ ? void(object_.Text(name, text)) : PrintField(name, Narrow(text));
+    return *this;
+  }
+  Report& Number(std::string_view name, std::int64_t value) {
+    json_ ? void(object_.Number(name, value)) : PrintField(name, std::to_string(value));
+    return *this;
+  }
+  int Done() const {
+    if (json_) PrintLine(object_.Done());
+    return kSuccess;
+  }
+
+ private:
+  bool json_;
+  JsonObject object_;
+};
 
 std::string Id(std::uint32_t id) {
   char text[16];
@@ -43,11 +78,12 @@ int Permission(const Args& args) {
   PermissionInfo record{};
   CopyToHostField(record.enname, args.positional[1]);
   if (safety::LookUpPermission(*document, record) == 0) return FailOn(args.positional[1], "no such permission");
-  PrintText("enname", record.enname);
-  PrintText("cnname", record.cnname);
-  PrintField("scores", std::to_string(record.scores));
-  PrintText("suggest", record.suggest);
-  return kSuccess;
+  return Report(args)
+      .Text("enname", record.enname)
+      .Text("cnname", record.cnname)
+      .Number("scores", record.scores)
+      .Text("suggest", record.suggest)
+      .Done();
 }
 
 int Rate(const Args& args) {
@@ -61,10 +97,11 @@ int Rate(const Args& args) {
   const auto document = LoadDataFile(args.positional[0]);
   if (!document) return kFailure;
   if (safety::LookUpRate(*document, record) == 0) return Fail("rate", "no entry and no level for this package");
-  PrintText("rate", record.rate);
-  PrintText("suggest", record.suggest);
-  PrintField("starlevel", std::to_string(record.starlevel));
-  return kSuccess;
+  return Report(args)
+      .Text("rate", record.rate)
+      .Text("suggest", record.suggest)
+      .Number("starlevel", record.starlevel)
+      .Done();
 }
 
 int Driver(const Args& args) {
@@ -88,10 +125,13 @@ int Driver(const Args& args) {
   if (!catalogue) return kFailure;
   const int found = drivers::LookUpDriver(*catalogue, record);
   if (found == 0) return Fail("driver", Id(*vendor) + ":" + Id(*product) + ": not in the catalogue");
-  PrintField("vendor", Id(record.vendorId));
-  PrintField("product", Id(record.productId));
-  PrintField("debugModule", std::to_string(record.debugModule));
-  PrintField("identifyType", std::to_string(record.identifyType));
+  Report report(args);
+  const WString vendor_id = platform::AnsiToWide(Id(record.vendorId), platform::CodePage::kThreadAnsi);
+  const WString product_id = platform::AnsiToWide(Id(record.productId), platform::CodePage::kThreadAnsi);
+  report.Text("vendor", vendor_id)
+      .Text("product", product_id)
+      .Number("debugModule", record.debugModule)
+      .Number("identifyType", record.identifyType);
   const struct {
     const char* name;
     WStringView text;
@@ -99,43 +139,47 @@ int Driver(const Args& args) {
                  {"xp64driver", HostFieldText(record.xp64driver)},
                  {"win732driver", HostFieldText(record.win732driver)},
                  {"win764driver", HostFieldText(record.win764driver)}};
+  // Lines only for the drivers named; JSON has every member.
   for (const auto& driver : drivers) {
-    if (!driver.text.empty()) PrintField(driver.name, Narrow(driver.text));
+    if (!driver.text.empty() || args.Has("json")) report.Text(driver.name, driver.text);
   }
-  return kSuccess;
+  return report.Done();
 }
 
 }  // namespace
 
 int RunPermission(const Words& words) {
   return RunCommand({"permission",
-                     {},
+                     {{"json", false}},
                      2,
                      2,
-                     "usage: kivtool permission DAT NAME\n"
-                     "looks the permission NAME (its English name) up in the safety library DAT\n"},
+                     "usage: kivtool permission [--json] DAT NAME\n"
+                     "looks the permission NAME (its English name) up in the safety library DAT;\n"
+                     "--json prints the record as one JSON object\n"},
                     words, Permission);
 }
 
 int RunRate(const Words& words) {
   return RunCommand({"rate",
-                     {{"md5", true}, {"score", true}},
+                     {{"md5", true}, {"score", true}, {"json", false}},
                      1,
                      1,
-                     "usage: kivtool rate DAT [--md5 DIGEST] --score N\n"
+                     "usage: kivtool rate [--json] DAT [--md5 DIGEST] --score N\n"
                      "rates a package with the safety library DAT: by its MD5 digest text when\n"
-                     "the library lists it, else by the level that holds its score\n"},
+                     "the library lists it, else by the level that holds its score; --json prints\n"
+                     "the record as one JSON object\n"},
                     words, Rate);
 }
 
 int RunDriver(const Words& words) {
   return RunCommand({"driver",
-                     {{"catalogue", true}},
+                     {{"catalogue", true}, {"json", false}},
                      2,
                      2,
-                     "usage: kivtool driver VID PID [--catalogue FILE]\n"
+                     "usage: kivtool driver [--json] VID PID [--catalogue FILE]\n"
                      "looks the phone with these USB identifiers (hexadecimal) up in the driver\n"
-                     "catalogue: FILE, or UbrConfig.dat beside the tool as the library does\n"},
+                     "catalogue: FILE, or UbrConfig.dat beside the tool as the library does;\n"
+                     "--json prints the record as one JSON object\n"},
                     words, Driver);
 }
 

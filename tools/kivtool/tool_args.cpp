@@ -24,14 +24,60 @@ const WChar* Args::Option(const std::string& name) const {
   return found == options.end() ? nullptr : found->second.c_str();
 }
 
+namespace {
+
+const OptionSpec* FindOption(const std::vector<OptionSpec>& options, std::string_view name, char letter) {
+  for (const OptionSpec& option : options) {
+    if (letter != 0 ? option.letter == letter : option.name == name) return &option;
+  }
+  return nullptr;
+}
+
+// The value of an option that takes one: after '=', or the next word.
+std::optional<WString> OptionValue(std::string_view command, const std::string& shown, std::optional<WString> value,
+                                   const Words& words, std::size_t& i) {
+  if (value) return value;
+  if (i + 1 == words.size()) {
+    UsageFail(command, "option " + shown + " needs a value");
+    return std::nullopt;
+  }
+  return words[++i];
+}
+
+}  // namespace
+
 std::optional<Args> ParseArgs(std::string_view command, const Words& words, const std::vector<OptionSpec>& options) {
   Args args;
   bool options_ended = false;
   for (std::size_t i = 0; i < words.size(); ++i) {
     const WString& word = words[i];
-    if (options_ended || word.size() < 2 || word[0] != '-' || word[1] != '-') {
+    if (options_ended || word.size() < 2 || word[0] != '-' || IsAsciiDigit(word[1])) {
       // A lone "-" or a negative number is an argument.
       args.positional.push_back(word);
+      continue;
+    }
+    if (word[1] != '-') {
+      // Letters, each a flag: "-qn" is "-q -n"; a letter that takes a value
+      // takes the next word.
+      for (std::size_t at = 1; at < word.size(); ++at) {
+        const WChar unit = word[at];
+        const char letter = unit < 0x80 ? static_cast<char>(unit) : '?';
+        if (letter == 'h') {
+          args.help = true;
+          continue;
+        }
+        const OptionSpec* spec = FindOption(options, {}, letter);
+        if (spec == nullptr || letter == '?') {
+          UsageFail(command, "unknown option -" + Narrow(WStringView(&word[at], 1)));
+          return std::nullopt;
+        }
+        std::optional<WString> value;
+        if (spec->takes_value) {
+          value = OptionValue(command, std::string("-") + letter, std::nullopt, words, i);
+          if (!value) return std::nullopt;
+        }
+        args.options[std::string(spec->name)] = value.value_or(WString());
+      }
       continue;
     }
     if (word.size() == 2) {
@@ -43,25 +89,19 @@ std::optional<Args> ParseArgs(std::string_view command, const Words& words, cons
     const std::string name = Narrow(body.substr(0, equals));
     std::optional<WString> value;
     if (equals != WStringView::npos) value = WString(body.substr(equals + 1));
-    if (name == "help") {
-      args.help = true;
+    if (name == "help" || name == "version") {
+      (name == "help" ? args.help : args.version) = true;
       continue;
     }
-    const OptionSpec* spec = nullptr;
-    for (const OptionSpec& option : options) {
-      if (option.name == name) spec = &option;
-    }
+    const OptionSpec* spec = FindOption(options, name, 0);
     if (spec == nullptr) {
       UsageFail(command, "unknown option --" + name);
       return std::nullopt;
     }
-    if (spec->takes_value && !value) {
-      if (i + 1 == words.size()) {
-        UsageFail(command, "option --" + name + " needs a value");
-        return std::nullopt;
-      }
-      value = words[++i];
-    } else if (!spec->takes_value && value) {
+    if (spec->takes_value) {
+      value = OptionValue(command, "--" + name, value, words, i);
+      if (!value) return std::nullopt;
+    } else if (value) {
       UsageFail(command, "option --" + name + " takes no value");
       return std::nullopt;
     }
@@ -75,6 +115,10 @@ int RunCommand(const CommandSpec& spec, const Words& words, int (*body)(const Ar
   if (!args) return kUsageError;
   if (args->help) {
     Print(spec.help);
+    return kSuccess;
+  }
+  if (args->version) {
+    PrintVersion();
     return kSuccess;
   }
   if (auto usage = CheckCount(spec.name, *args, spec.least, spec.most)) return *usage;
@@ -96,11 +140,22 @@ void PrintField(std::string_view name, std::string_view value) {
   PrintLine(value);
 }
 
+void PrintVersion() { PrintLine("kivtool " KIV_VERSION " (the code of KivUtils " KIV_VERSION ")"); }
+
+void Note(std::string_view what, std::string_view text) {
+  // Standard output first: a message lands after the lines it concerns.
+  std::fflush(stdout);
+  const std::string separator = what.empty() ? "" : ": ";
+  std::fprintf(stderr, "kivtool: %.*s%s%.*s\n", static_cast<int>(what.size()), what.data(), separator.c_str(),
+               static_cast<int>(text.size()), text.data());
+}
+
 int Fail(std::string_view what, std::string_view why) {
-  std::fprintf(stderr, "kivtool: %.*s: %.*s\n", static_cast<int>(what.size()), what.data(),
-               static_cast<int>(why.size()), why.data());
+  Note(what, why);
   return kFailure;
 }
+
+void Warn(std::string_view what, std::string_view why) { Note(what, "warning: " + std::string(why)); }
 
 int FailOn(WStringView what, std::string_view why) { return Fail(Narrow(what), why); }
 

@@ -22,11 +22,13 @@ constexpr int kUsageError = 2;
 using Words = std::vector<WString>;
 
 // A command's words after its name: options ("--name VALUE", "--name=VALUE",
-// or a flag) and the rest in order. "--" ends the options.
+// a flag, or a flag's letter: "-c", "-qn") and the rest in order. "--" ends
+// the options; "-" and negative numbers are arguments.
 struct Args {
   Words positional;
-  std::map<std::string, WString> options;
+  std::map<std::string, WString> options;  // by long name, also when given by letter
   bool help = false;
+  bool version = false;
 
   bool Has(const std::string& name) const { return options.count(name) != 0; }
   const WChar* Option(const std::string& name) const;
@@ -35,6 +37,7 @@ struct Args {
 struct OptionSpec {
   std::string_view name;
   bool takes_value;
+  char letter = 0;  // its short form, if any
 };
 
 // Nothing, after a usage message naming the command, for an unknown option
@@ -51,8 +54,9 @@ struct CommandSpec {
   std::string_view help;
 };
 
-// ParseArgs, then --help and the count of positional arguments, then `body`
-// with the arguments; the exit status of whichever ends the command.
+// ParseArgs, then --help, --version and the count of positional arguments,
+// then `body` with the arguments; the exit status of whichever ends the
+// command.
 int RunCommand(const CommandSpec& spec, const Words& words, int (*body)(const Args& args));
 
 // The 8-bit form of a text for the console and messages: the ANSI code page
@@ -64,10 +68,18 @@ void Print(std::string_view bytes);
 void PrintLine(std::string_view text);
 void PrintField(std::string_view name, std::string_view value);
 
-// "kivtool: <what>: <why>" on standard error; they return the exit status.
+// What --version prints.
+void PrintVersion();
+
+// "kivtool: <what>: <why>" on standard error ("kivtool: <why>" without
+// `what`); they return the exit status.
 int Fail(std::string_view what, std::string_view why);
 int FailOn(WStringView what, std::string_view why);
 int UsageFail(std::string_view what, std::string_view why);
+// The same without failing: "kivtool: <what>: <text>", and
+// "kivtool: <what>: warning: <why>".
+void Note(std::string_view what, std::string_view text);
+void Warn(std::string_view what, std::string_view why);
 
 // Usage errors for a command's positional arguments: 2 after a message when
 // their count is outside [least, most].

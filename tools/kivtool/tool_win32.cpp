@@ -21,8 +21,10 @@ WString ProfilePath(const WString& path) {
 }  // namespace kiv::tool
 
 int wmain(int argc, wchar_t** argv) {
-  // Decoded data files and digests go out byte for byte, without CR LF.
+  // Data files, digests and records go in and out byte for byte, without
+  // CR LF.
   _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stdin), _O_BINARY);
   kiv::tool::Words words;
   for (int i = 1; i < argc; ++i) words.emplace_back(argv[i]);
   return kiv::tool::Run(words);

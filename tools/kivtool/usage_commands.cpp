@@ -1,12 +1,12 @@
 // kivtool usage: the installer usage record, read back from its query-string
 // form as the receiving server sees it, or built from numbers.
-#include <json/json.h>
-
 #include <memory>
 #include <string>
 
 #include "commands.h"
 #include "encoding/composite_codes.h"
+#include "record_reader.h"
+#include "tool_io.h"
 #include "usage/usage_record.h"
 
 namespace kiv::tool {
@@ -14,10 +14,15 @@ namespace kiv::tool {
 namespace {
 
 constexpr std::string_view kHelp =
-    "usage: kivtool usage decode 'KIVVER=1000&UIRECORDINFO=...'\n"
+    "usage: kivtool usage decode [--json] RECORD\n"
+    "       kivtool usage decode -\n"
     "       kivtool usage build --hostid ID [--FIELD N ...]\n"
     "\n"
-    "decode  prints the JSON text of a usage record\n"
+    "decode  prints the JSON text of a usage record, given as the whole query string\n"
+    "        'KIVVER=1000&UIRECORDINFO=...' or as the UIRECORDINFO value alone; with\n"
+    "        --json on one line. With '-', reads records one a line from standard\n"
+    "        input and prints one JSON object a line for each; a line that is not a\n"
+    "        record is reported with its number and skipped (exit status 1 at the end)\n"
     "build   prints the record the library sends for these numbers (fields not\n"
     "        given are 0): clickcount_detail, clickcount_phoneorsd,\n"
     "        clickcount_delete, clickcount_choosechange, clickcount_popuplist,\n"
@@ -46,36 +51,90 @@ constexpr Field kFields[] = {
     {"runtime_once", &KivInstallerUiRecord::runtime_once},
 };
 
-bool IsJsonObject(const std::string& text) {
-  Json::CharReaderBuilder builder;
-  const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  Json::Value value;
-  std::string errors;
-  return reader->parse(text.data(), text.data() + text.size(), &value, &errors) && value.isObject();
-}
-
-int Decode(const std::string& query) {
-  // The query string's pairs, in the order the library writes them.
-  std::string_view rest = query;
+// The UIRECORDINFO value of a query string, or the text itself when it is
+// the value alone (which holds neither '=' nor '&').
+std::optional<std::string_view> RecordValue(std::string_view text, std::string& error) {
+  if (text.find_first_of("=&") == std::string_view::npos) return text;
   std::optional<std::string_view> version;
   std::optional<std::string_view> record;
-  while (!rest.empty()) {
-    const std::string_view pair = rest.substr(0, rest.find('&'));
-    rest.remove_prefix(pair.size() == rest.size() ? rest.size() : pair.size() + 1);
+  while (!text.empty()) {
+    const std::string_view pair = text.substr(0, text.find('&'));
+    text.remove_prefix(pair.size() == text.size() ? text.size() : pair.size() + 1);
     const auto equals = pair.find('=');
     const std::string_view name = pair.substr(0, equals);
     const std::string_view value = equals == std::string_view::npos ? std::string_view() : pair.substr(equals + 1);
     if (name == kVersionTag) version = value;
     if (name == kRecordTag) record = value;
   }
-  if (!version) return Fail("usage decode", "not a usage record: no KIVVER");
-  if (*version != kVersion) return Fail("usage decode", "unknown KIVVER " + std::string(*version));
-  if (!record || record->empty()) return Fail("usage decode", "not a usage record: no UIRECORDINFO");
-  const std::optional<std::string> json = encoding::DecodeFromUrl(*record);
-  if (!json) return Fail("usage decode", "UIRECORDINFO holds a malformed %-escape");
-  if (!IsJsonObject(*json)) return Fail("usage decode", "UIRECORDINFO does not decode to a JSON object");
-  Print(*json);
+  if (!version) {
+    error = "not a usage record: no KIVVER";
+  } else if (*version != kVersion) {
+    error = "unknown KIVVER " + std::string(*version);
+  } else if (!record || record->empty()) {
+    error = "not a usage record: no UIRECORDINFO";
+  } else {
+    return record;
+  }
+  return std::nullopt;
+}
+
+// The record's JSON text as the library wrote it, with its values; nothing
+// with `error` set when the text is not a record. The version, the escapes,
+// the codes and the members are all checked, as a server needs them.
+std::optional<std::string> DecodeRecord(std::string_view text, RecordValues& values, std::string& error) {
+  const auto record = RecordValue(text, error);
+  if (!record) return std::nullopt;
+  std::optional<std::string> json = encoding::DecodeFromUrl(*record);
+  if (!json) {
+    error = "UIRECORDINFO holds a malformed %-escape";
+    return std::nullopt;
+  }
+  if (auto fault = ReadRecordJson(*json, values)) {
+    error = *fault;
+    return std::nullopt;
+  }
+  return json;
+}
+
+int DecodeOne(const std::string& text, bool json) {
+  RecordValues values;
+  std::string error;
+  const auto record = DecodeRecord(text, values, error);
+  if (!record) return Fail("usage decode", error);
+  if (!json) {
+    Print(*record);
+    return kSuccess;
+  }
+  std::string line;
+  AppendRecordJson(values, line);
+  PrintLine(line);
   return kSuccess;
+}
+
+// Records one a line; the output keeps up with a server's stream, a line
+// at a time, and never stops at a bad line.
+int DecodeLines() {
+  auto input = InputStream::Open(KIV_WTEXT("-"));
+  LineReader lines(std::move(*input));
+  RecordValues values;
+  std::string error;
+  std::string out;
+  std::size_t skipped = 0;
+  std::string_view line;
+  while (lines.Next(line)) {
+    if (line.empty()) continue;
+    if (!DecodeRecord(line, values, error)) {
+      ++skipped;
+      Fail("usage decode", "line " + std::to_string(lines.number()) + ": " + error);
+      continue;
+    }
+    out.clear();
+    AppendRecordJson(values, out);
+    out.push_back('\n');
+    Print(out);
+  }
+  if (skipped == 0) return kSuccess;
+  return Fail("usage decode", std::to_string(skipped) + (skipped == 1 ? " line" : " lines") + " skipped");
 }
 
 int Build(const Args& args) {
@@ -98,15 +157,18 @@ int Build(const Args& args) {
 }  // namespace
 
 int RunUsage(const Words& words) {
-  std::vector<OptionSpec> options = {{"hostid", true}};
+  std::vector<OptionSpec> options = {{"hostid", true}, {"json", false}};
   for (const Field& field : kFields) options.push_back({field.name, true});
   return RunCommand({"usage", options, 1, 2, kHelp}, words, [](const Args& args) {
     const std::string sub = Narrow(args.positional[0]);
+    const bool json = args.Has("json");
     if (sub == "decode") {
       if (auto usage = CheckCount("usage decode", args, 2, 2)) return *usage;
-      if (!args.options.empty()) return UsageFail("usage decode", "takes no options");
-      return Decode(Narrow(args.positional[1]));
+      if (args.options.size() != (json ? 1 : 0)) return UsageFail("usage decode", "takes no options but --json");
+      if (IsStandardStream(args.positional[1])) return DecodeLines();
+      return DecodeOne(Narrow(args.positional[1]), json);
     }
+    if (json) return UsageFail("usage " + sub, "takes no --json");
     if (sub == "build") {
       if (auto usage = CheckCount("usage build", args, 1, 1)) return *usage;
       return Build(args);

@@ -557,7 +557,11 @@ KIV_API int KIV_CALL UnZipAllFile(const KivWChar *destinationDirectory, const Ki
  *
  * A file is written as a whole new file beside the old one, flushed to disk
  * and then renamed over it: a crash, a full disk or a killed process leaves
- * the old list or the new one, never a mix. A list file that exists but does
+ * the old list or the new one, never a mix. On Windows a rename that another
+ * program's handle blocks (a scanner that opened the file without delete
+ * sharing) is tried again for about a second before the write fails. Every
+ * path that loads also saves: the new file's short name in the same folder
+ * never makes its path or name longer than the list's. A list file that exists but does
  * not parse is kept under its name plus ".bad" (replacing an older ".bad")
  * before a save or remove writes a new document in its place.
  *

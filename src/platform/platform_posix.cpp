@@ -161,9 +161,12 @@ WString AnsiToWide(std::string_view text, CodePage /*page*/) { return Utf8ToUtf1
 
 namespace {
 
-std::string TemporaryNameBeside(const std::string& path) {
+// A short name in the directory of `path`, so that it fits wherever the
+// target's name fits. Unique in the process.
+std::string TemporaryPathBeside(const std::string& path) {
   static std::atomic<unsigned> counter{0};
-  return path + "." + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".tmp";
+  return path.substr(0, path.rfind('/') + 1) + ".kiv" + std::to_string(::getpid()) + "-" + std::to_string(++counter) +
+         ".tmp";
 }
 
 bool WriteAllAndSync(int fd, std::string_view bytes) {
@@ -194,7 +197,7 @@ bool ReplaceFileAtomically(const WChar* path, std::string_view bytes) {
   struct stat info;
   // No write permission stands for the read-only attribute.
   if (::stat(target.c_str(), &info) == 0 && (S_ISDIR(info.st_mode) || (info.st_mode & S_IWUSR) == 0)) return false;
-  const std::string temporary = TemporaryNameBeside(target);
+  const std::string temporary = TemporaryPathBeside(target);
   int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return false;
   const bool complete = WriteAllAndSync(fd, bytes);

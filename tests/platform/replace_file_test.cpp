@@ -60,5 +60,16 @@ TEST_F(ReplaceFileTest, FailuresLeaveEverythingAsItWas) {
   fs::permissions(dir_ / "locked.xml", fs::perms::owner_write, fs::perm_options::add);
 }
 
+// The new file is written beside the old one under a name of its own, which
+// must fit wherever the old name fits: 255 units is the longest name of a
+// folder entry.
+TEST_F(ReplaceFileTest, TheLongestNameIsReplacedToo) {
+  const fs::path file = dir_ / std::string(255, 'n');
+  ASSERT_TRUE(Replace(file, "first"));
+  ASSERT_TRUE(Replace(file, "second"));
+  EXPECT_EQ(Content(file), "second");
+  EXPECT_EQ(EntriesInDir(), 1u);
+}
+
 }  // namespace
 }  // namespace kiv::platform

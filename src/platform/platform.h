@@ -78,8 +78,10 @@ class InputFile {
 // MAX_PATH). The temporary file is removed on every failure. A read-only
 // file is refused, as Windows refuses it, even to a user who could write it
 // anyway. On Windows a rename that another handle blocks (sharing violation,
-// access denied) is tried again for about a second. Returns false when
-// nothing was replaced.
+// access denied) is tried again for about a second. On POSIX the new file
+// keeps the old one's permissions (and owner, where the user may give it),
+// and a symbolic link stays: the file it leads to is replaced. Returns false
+// when nothing was replaced.
 bool ReplaceFileAtomically(const WChar* path, std::string_view bytes);
 
 // Whether anything (a file, a directory) exists at `path`: tells a missing

@@ -210,7 +210,9 @@ KIV_API int KIV_CALL GetConfigIntValue(const KivWChar *section, const KivWChar *
  * removes the key, a null `key` removes the whole section; removing what is
  * not there succeeds. A null `section` writes nothing and returns 0. On
  * POSIX the file is replaced whole (a new file beside it, then renamed), so
- * a failed write leaves the old file as it was.
+ * a failed write leaves the old file as it was; a file that exists but
+ * cannot be read is not written (0); the new file keeps the old one's
+ * permissions, and a symbolic link stays a link to the replaced file.
  */
 KIV_API int KIV_CALL SaveConfigValue(const KivWChar *section, const KivWChar *key, const KivWChar *value);
 

@@ -210,7 +210,9 @@ KIV_API int KIV_CALL GetConfigIntValue(const KivWChar *section, const KivWChar *
  * removes the key, a null `key` removes the whole section; removing what is
  * not there succeeds. A null `section` writes nothing and returns 0. On
  * POSIX the file is replaced whole (a new file beside it, then renamed), so
- * a failed write leaves the old file as it was.
+ * a failed write leaves the old file as it was; a file that exists but
+ * cannot be read is not written (0); the new file keeps the old one's
+ * permissions, and a symbolic link stays a link to the replaced file.
  */
 KIV_API int KIV_CALL SaveConfigValue(const KivWChar *section, const KivWChar *key, const KivWChar *value);
 
@@ -557,11 +559,15 @@ KIV_API int KIV_CALL UnZipAllFile(const KivWChar *destinationDirectory, const Ki
  *
  * A file is written as a whole new file beside the old one, flushed to disk
  * and then renamed over it: a crash, a full disk or a killed process leaves
- * the old list or the new one, never a mix. A list file that exists but does
- * not parse (nesting more than 256 elements deep or an element with more
- * than 1,024 attributes counts as not parsing) is kept under its name plus
- * ".bad" (replacing an older ".bad") before a save or remove writes a new
- * document in its place.
+ * the old list or the new one, never a mix. On Windows a rename that another
+ * program's handle blocks (a scanner that opened the file without delete
+ * sharing) is tried again for about a second before the write fails. Every
+ * path that loads also saves: the new file's short name in the same folder
+ * never makes its path or name longer than the list's. A list file that
+ * exists but does not parse (nesting more than 256 elements deep or an
+ * element with more than 1,024 attributes counts as not parsing) is kept
+ * under its name plus ".bad" (replacing an older ".bad") before a save or
+ * remove writes a new document in its place.
  *
  * The records and lists are C++ objects holding standard-library strings and
  * vectors: a host that uses them must be built with the same C++ compiler

@@ -2,20 +2,23 @@
 
 #include <zlib.h>
 
+#include <memory>
+
 #include "platform/platform.h"
 
 namespace kiv::digest {
 
 namespace {
 
-// Large enough that system calls cost little beside the digest itself, small
-// enough for any host thread's stack.
+// Large enough that system calls cost little beside the digest itself.
 constexpr std::size_t kChunkBytes = 64 * 1024;
 
+// The chunk is on the heap: a host may call from a thread whose whole stack
+// is not much larger than it.
 template <typename Consume>
 void ReadChunks(platform::InputFile& file, Consume&& consume) {
-  unsigned char chunk[kChunkBytes];
-  while (std::size_t got = file.Read(chunk, sizeof chunk)) consume(chunk, got);
+  const std::unique_ptr<unsigned char[]> chunk(new unsigned char[kChunkBytes]);
+  while (std::size_t got = file.Read(chunk.get(), kChunkBytes)) consume(chunk.get(), got);
 }
 
 }  // namespace

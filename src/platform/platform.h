@@ -72,10 +72,16 @@ class InputFile {
 
 // Replaces the file at `path` (or creates it) with `bytes` so that the old
 // content stays whole until the new one is complete on disk: a temporary
-// file in the same directory, flushed, then renamed over the old one. The
-// temporary file is removed on every failure. A read-only file is refused,
-// as Windows refuses it, even to a user who could write it anyway. Returns
-// false when nothing was replaced.
+// file under a short name in the same directory, flushed, then renamed over
+// the old one, so that any path the system takes for the file also serves
+// the temporary file (on Windows the "\\?\" form where the path reaches
+// MAX_PATH). The temporary file is removed on every failure. A read-only
+// file is refused, as Windows refuses it, even to a user who could write it
+// anyway. On Windows a rename that another handle blocks (sharing violation,
+// access denied) is tried again for about a second. On POSIX the new file
+// keeps the old one's permissions (and owner, where the user may give it),
+// and a symbolic link stays: the file it leads to is replaced. Returns false
+// when nothing was replaced.
 bool ReplaceFileAtomically(const WChar* path, std::string_view bytes);
 
 // Whether anything (a file, a directory) exists at `path`: tells a missing

@@ -161,9 +161,30 @@ WString AnsiToWide(std::string_view text, CodePage /*page*/) { return Utf8ToUtf1
 
 namespace {
 
-std::string TemporaryNameBeside(const std::string& path) {
+// A short name in the directory of `path`, so that it fits wherever the
+// target's name fits. Unique in the process.
+std::string TemporaryPathBeside(const std::string& path) {
   static std::atomic<unsigned> counter{0};
-  return path + "." + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".tmp";
+  return path.substr(0, path.rfind('/') + 1) + ".kiv" + std::to_string(::getpid()) + "-" + std::to_string(++counter) +
+         ".tmp";
+}
+
+// The file that `path` names once the symbolic links of its last component
+// are followed: replacing a link replaces what it points to, and the link
+// stays. Nothing for a loop of links.
+std::optional<std::string> FollowLinks(std::string path) {
+  // As many links as the system itself follows in one path.
+  constexpr int kMaxLinks = 40;
+  for (int followed = 0; followed < kMaxLinks; ++followed) {
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    std::string link(static_cast<std::size_t>(info.st_size) + 1, '\0');
+    const ssize_t length = ::readlink(path.c_str(), link.data(), link.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= link.size()) return std::nullopt;
+    link.resize(static_cast<std::size_t>(length));
+    path = link.front() == '/' ? link : path.substr(0, path.rfind('/') + 1) + link;
+  }
+  return std::nullopt;
 }
 
 bool WriteAllAndSync(int fd, std::string_view bytes) {
@@ -190,17 +211,26 @@ void SyncDirectoryOf(const std::string& path) {
 
 bool ReplaceFileAtomically(const WChar* path, std::string_view bytes) {
   if (IsNullOrEmpty(path)) return false;
-  const std::string target = NativePath(path);
-  struct stat info;
+  const std::optional<std::string> target = FollowLinks(NativePath(path));
+  if (!target) return false;
+  struct stat old;
+  const bool replacing = ::stat(target->c_str(), &old) == 0;
   // No write permission stands for the read-only attribute.
-  if (::stat(target.c_str(), &info) == 0 && (S_ISDIR(info.st_mode) || (info.st_mode & S_IWUSR) == 0)) return false;
-  const std::string temporary = TemporaryNameBeside(target);
+  if (replacing && (S_ISDIR(old.st_mode) || (old.st_mode & S_IWUSR) == 0)) return false;
+  const std::string temporary = TemporaryPathBeside(*target);
   int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return false;
+  if (replacing) {
+    // The new file gets the old one's owner where this user may give it
+    // (root), and its permissions; a new owner clears the set-ID bits, so
+    // the mode comes after.
+    static_cast<void>(::fchown(fd, old.st_uid, old.st_gid) == 0);
+    ::fchmod(fd, old.st_mode & 07777);
+  }
   const bool complete = WriteAllAndSync(fd, bytes);
   const bool closed = ::close(fd) == 0;
-  if (complete && closed && ::rename(temporary.c_str(), target.c_str()) == 0) {
-    SyncDirectoryOf(target);
+  if (complete && closed && ::rename(temporary.c_str(), target->c_str()) == 0) {
+    SyncDirectoryOf(*target);
     return true;
   }
   ::unlink(temporary.c_str());

@@ -1,6 +1,7 @@
 // Windows implementation of the platform layer.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cwchar>
 #include <string>
@@ -148,11 +149,35 @@ WString AnsiToWide(std::string_view text, CodePage page) {
 
 namespace {
 
-// "<path>.<process>-<counter>.tmp": beside the target, unique in the process.
-std::wstring TemporaryNameBeside(const wchar_t* path) {
+// Scanners and indexers open a file just written for a few milliseconds,
+// often without delete sharing: renaming over it fails meanwhile. The
+// rename is tried again, with growing pauses, for about this long.
+constexpr ULONGLONG kReplaceRetryMilliseconds = 1000;
+constexpr DWORD kLongestRetryPause = 128;
+
+// A short name, so that the path beside a long target stays short too and
+// the name fits wherever the target's name fits. Unique in the process.
+std::wstring TemporaryName() {
   static LONG counter = 0;
-  return std::wstring(path) + L"." + std::to_wstring(GetCurrentProcessId()) + L"-" +
-         std::to_wstring(InterlockedIncrement(&counter)) + L".tmp";
+  return L"~kiv" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(InterlockedIncrement(&counter)) +
+         L".tmp";
+}
+
+std::wstring FullPath(const wchar_t* path) {
+  const DWORD size = GetFullPathNameW(path, 0, nullptr, nullptr);
+  if (size == 0) return std::wstring();
+  std::wstring full(size, L'\0');
+  const DWORD length = GetFullPathNameW(path, size, full.data(), nullptr);
+  full.resize(length < size ? length : 0);
+  return full;
+}
+
+// The system takes a path of MAX_PATH units or more only in this form,
+// which it uses as it stands: it must be full, with '\' only.
+std::wstring LongPathForm(const std::wstring& full) {
+  if (full.rfind(L"\\\\?\\", 0) == 0 || full.rfind(L"\\\\.\\", 0) == 0) return full;
+  if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
 }
 
 bool WriteAllAndFlush(HANDLE file, std::string_view bytes) {
@@ -165,23 +190,42 @@ bool WriteAllAndFlush(HANDLE file, std::string_view bytes) {
   return FlushFileBuffers(file) != 0;
 }
 
+bool MoveOver(const std::wstring& from, const std::wstring& to) {
+  const ULONGLONG start = GetTickCount64();
+  DWORD pause = 1;
+  for (;;) {
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+    const DWORD error = GetLastError();
+    const ULONGLONG waited = GetTickCount64() - start;
+    if ((error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) || waited >= kReplaceRetryMilliseconds) {
+      return false;
+    }
+    Sleep(static_cast<DWORD>(std::min<ULONGLONG>(pause, kReplaceRetryMilliseconds - waited)));
+    pause = std::min(pause * 2, kLongestRetryPause);
+  }
+}
+
 }  // namespace
 
 bool ReplaceFileAtomically(const WChar* path, std::string_view bytes) {
   if (IsNullOrEmpty(path)) return false;
-  DWORD attributes = GetFileAttributesW(path);
+  std::wstring target = FullPath(path);
+  if (target.empty()) return false;
+  std::wstring temporary = target.substr(0, target.rfind(L'\\') + 1) + TemporaryName();
+  if (temporary.size() >= kMaxPath || target.size() >= kMaxPath) {
+    target = LongPathForm(target);
+    temporary = LongPathForm(temporary);
+  }
+  const DWORD attributes = GetFileAttributesW(target.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES &&
       (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
     return false;
   }
-  const std::wstring temporary = TemporaryNameBeside(path);
   HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   const bool complete = WriteAllAndFlush(file, bytes);
   CloseHandle(file);
-  if (complete && MoveFileExW(temporary.c_str(), path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return true;
-  }
+  if (complete && MoveOver(temporary, target)) return true;
   DeleteFileW(temporary.c_str());
   return false;
 }

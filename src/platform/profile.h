@@ -32,8 +32,9 @@ int ReadProfileInt(const WChar* section, const WChar* key, int fallback, const W
 // Sets `key` of `section` to `value`, creating the file, the section (at the
 // end of the file) or the key (at the end of its section) as needed. A null
 // value removes the key, a null key removes the whole section. Returns false
-// when the file could not be written, and for a null section or an empty
-// `path`.
+// when the file could not be written or is there but cannot be read (what
+// could be read would replace the whole file), and for a null section or an
+// empty `path`.
 bool WriteProfileValue(const WChar* section, const WChar* key, const WChar* value, const WChar* path);
 
 // Removes the file; false when it was not there or could not be removed.

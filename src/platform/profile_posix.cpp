@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "platform/ini_keeper.h"
 #include "platform/platform.h"
@@ -15,10 +16,13 @@ namespace kiv::platform {
 
 namespace {
 
-// A file that does not open reads as an empty one.
-ini::Document Load(const WChar* path) {
+// The file's document; a missing file is an empty one. Nothing when a file
+// is there but cannot be read: a reader takes it as empty, a writer leaves
+// it alone, since writing back what could be read would lose every value.
+std::optional<ini::Document> Load(const WChar* path) {
   if (IsNullOrEmpty(path)) return ini::Document::Parse("");
   auto bytes = ReadWholeFile(path, Sharing::kReadersAndWriters);
+  if (!bytes && PathExists(path)) return std::nullopt;
   return ini::Document::Parse(bytes ? *bytes : std::string());
 }
 
@@ -40,7 +44,7 @@ std::string NativePath(const WChar* path) {
 std::size_t ReadProfileString(const WChar* section, const WChar* key, const WChar* fallback, WChar* buffer,
                               std::size_t size, const WChar* path) {
   if (buffer == nullptr || size == 0) return 0;
-  const ini::Document document = Load(path);
+  const ini::Document document = Load(path).value_or(ini::Document::Parse(""));
   if (section == nullptr) return document.ListSectionNames(buffer, size);
   if (key == nullptr) {
     const std::size_t length = document.ListKeyNames(section, buffer, size);
@@ -60,18 +64,19 @@ int ReadProfileInt(const WChar* section, const WChar* key, int fallback, const W
 
 bool WriteProfileValue(const WChar* section, const WChar* key, const WChar* value, const WChar* path) {
   if (section == nullptr || IsNullOrEmpty(path)) return false;
-  ini::Document document = Load(path);
+  std::optional<ini::Document> document = Load(path);
+  if (!document) return false;
   bool changed;
   if (key == nullptr) {
-    changed = document.RemoveSection(section);
+    changed = document->RemoveSection(section);
   } else if (value == nullptr) {
-    changed = document.RemoveKey(section, key);
+    changed = document->RemoveKey(section, key);
   } else {
-    changed = document.Set(section, key, value);
+    changed = document->Set(section, key, value);
   }
   // Nothing to change writes nothing, and makes no file either.
   if (!changed) return true;
-  return ReplaceFileAtomically(path, document.Serialize());
+  return ReplaceFileAtomically(path, document->Serialize());
 }
 
 bool RemoveFile(const WChar* path) { return !IsNullOrEmpty(path) && std::remove(NativePath(path).c_str()) == 0; }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace kiv::platform {
@@ -93,6 +94,17 @@ void PutNumber(BoundedText& out, const Spec& spec, const std::string& text, bool
   if (zeroPad && !spec.leftAlign) out.Pad(padding, '0');
   PutAscii(out, text.substr(body));
   if (spec.leftAlign) out.Pad(padding, ' ');
+}
+
+// Up to `count` units of a terminated text, each 8-bit unit one character;
+// no unit after the first terminator or past `count` is read.
+template <typename Unit>
+WString LeadingUnits(const Unit* text, std::size_t count) {
+  WString units;
+  for (std::size_t i = 0; i < count && text[i] != 0; ++i) {
+    units.push_back(static_cast<WChar>(static_cast<std::make_unsigned_t<Unit>>(text[i])));
+  }
+  return units;
 }
 
 void PutPadded(BoundedText& out, const Spec& spec, const WChar* text, std::size_t length) {
@@ -188,21 +200,18 @@ WString FormatUtf16(const WChar* format, std::va_list args, std::size_t capacity
         break;
       }
       case 's': {
+        // Past the precision the text need not be terminated; past the
+        // width and the capacity nothing more changes what is written.
+        std::size_t units = std::max(spec.width, capacity);
+        if (spec.hasPrecision) units = std::min(units, spec.precision);
         WString text;
         if (spec.size == Spec::Size::kShort) {
           const char* bytes = va_arg(ap, const char*);
-          if (bytes == nullptr) bytes = "(null)";
-          for (; *bytes != 0 && !(spec.hasPrecision && text.size() >= spec.precision); ++bytes) {
-            text.push_back(static_cast<WChar>(static_cast<unsigned char>(*bytes)));
-          }
+          text = LeadingUnits(bytes == nullptr ? "(null)" : bytes, units);
         } else {
-          const WChar* units = va_arg(ap, const WChar*);
+          const WChar* wide = va_arg(ap, const WChar*);
           static const WChar kNull[] = {'(', 'n', 'u', 'l', 'l', ')', 0};
-          if (units == nullptr) units = kNull;
-          for (; *units != 0 && !(spec.hasPrecision && text.size() >= spec.precision); ++units) {
-            text.push_back(*units);
-            if (text.size() > capacity) break;
-          }
+          text = LeadingUnits(wide == nullptr ? kNull : wide, units);
         }
         PutPadded(out, spec, text.data(), text.size());
         break;

@@ -136,6 +136,26 @@ TEST_F(ConfigExports, SavesAndRemoves) {
   EXPECT_EQ(Content(), "[Other]\r\nM=-65533\r\n");
 }
 
+#if !defined(_WIN32)
+// A configuration kept elsewhere and linked beside the program stays so, and
+// a file the host made private stays private.
+TEST_F(ConfigExports, AWriteKeepsTheLinkAndThePermissions) {
+  const fs::path elsewhere = kHostDir / "kept" / "host.ini";
+  fs::create_directories(elsewhere.parent_path());
+  kiv::test::WriteFile(elsewhere, "[Main]\r\nName=value\r\n");
+  fs::permissions(elsewhere, fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink(fs::path("kept") / "host.ini", kHostDir / "KivConfig.ini");
+
+  EXPECT_EQ(SaveConfigIntValue(KIV_WTEXT("Main"), KIV_WTEXT("N"), 7), 1);
+  EXPECT_EQ(SaveConfigValue(KIV_WTEXT("Main"), KIV_WTEXT("Name"), nullptr), 1);
+  EXPECT_TRUE(fs::is_symlink(kHostDir / "KivConfig.ini"));
+  EXPECT_EQ(Content(), "[Main]\r\nN=7\r\n");
+  EXPECT_EQ(fs::status(elsewhere).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere.parent_path()), {}), 1);
+  fs::remove_all(elsewhere.parent_path());
+}
+#endif
+
 TEST_F(ConfigExports, BadArgumentsFailWithoutWriting) {
   Write("[Main]\r\nName=value\r\n");
   KivWChar output[4] = {'#', '#', '#', '#'};

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "KivUtils.h"
+#include "support/small_stack.h"
 #include "support/test_files.h"
 
 namespace {
@@ -95,6 +96,23 @@ TEST_F(DigestExports, CrcOfFiles) {
     EXPECT_EQ(static_cast<std::uint32_t>(CalcFileCrc(PathOf("file.bin").c_str())), ReferenceCrc32(bytes))
         << size << " bytes";
   }
+}
+
+// A host may call from a thread it made with a small stack: the file is read
+// in large pieces all the same.
+TEST_F(DigestExports, FileDigestsOnAThreadWithASmallStack) {
+  const std::string bytes = PatternBytes(200001);
+  WriteFile(dir_ / "file.bin", bytes);
+  const WString path = PathOf("file.bin");
+  std::string md5;
+  std::uint32_t crc = 0;
+  ASSERT_TRUE(kiv::test::RunOnSmallStack(64 * 1024, [&] {
+    KivWChar text[33];
+    md5 = Narrow(GetFileMD5(path.c_str(), text));
+    crc = static_cast<std::uint32_t>(CalcFileCrc(path.c_str()));
+  }));
+  EXPECT_EQ(md5, BufferMd5(bytes));
+  EXPECT_EQ(crc, ReferenceCrc32(bytes));
 }
 
 TEST_F(DigestExports, CrcAndSizeAreZeroForFilesThatDoNotOpenOrAreEmpty) {

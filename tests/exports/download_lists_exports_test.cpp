@@ -16,6 +16,9 @@
 #include <fcntl.h>
 #include <io.h>
 #include <share.h>
+
+#include <atomic>
+#include <thread>
 #else
 #include <signal.h>
 #include <sys/wait.h>
@@ -622,6 +625,98 @@ TEST_F(DownloadListFiles, AFileThatCannotBeReadIsNotReplaced) {
   EXPECT_EQ(Content(), original);
   EXPECT_EQ(EntriesInDir(), 1u);
 }
+
+// The new file is written beside the list and renamed over it: its path
+// must not grow past what the system takes where the list's path fits.
+// Windows takes paths of up to 259 units (longer ones only in the "\\?\"
+// form), and no system takes names longer than 255 units.
+TEST_F(DownloadListFiles, TheLongestPathsThatLoadAlsoSave) {
+  // Folders down to a path of exactly 259 units.
+  const std::string name = "DownloadInfo.xml";
+  fs::path deep = dir_;
+  std::size_t left = 259 - WidePath(dir_).size() - 1 - name.size();  // for folders and their separators
+  while (left > 12) {
+    deep /= std::string(10, 'd');
+    left -= 11;
+  }
+  deep /= std::string(left - 1, 'e');
+  fs::create_directories(deep);
+  const kiv::test::WString deep_path = WidePath(deep / name);
+  ASSERT_EQ(deep_path.size(), 259u);
+#if defined(_WIN32)
+  const kiv::test::WString long_name = KIV_WTEXT("\\\\?\\") + WidePath(dir_ / std::string(255, 'n'));
+#else
+  const kiv::test::WString long_name = WidePath(dir_ / std::string(255, 'n'));
+#endif
+  for (const kiv::test::WString& path : {deep_path, long_name}) {
+    SCOPED_TRACE(Narrow(path));
+    HostList<DownloadRecord> list;
+    list.Add("a");
+    HostList<DownloadFileInfo> history;
+    history.Add("h");
+    EXPECT_EQ(KivUtilsSaveDownloadList(list.get(), path.c_str()), 1);
+    list.Add("b");
+    EXPECT_EQ(KivUtilsSaveDownloadList(list.get(), path.c_str()), 1);
+    EXPECT_EQ(KivUtilsSaveGameHistoryList(history.get(), path.c_str()), 1);
+    EXPECT_EQ(KivUtilsRemoveDownloadList(list.get(), path.c_str()), 1);
+    EXPECT_EQ(KivUtilsGetHistoryCount(path.c_str()), 1);
+    const LoadedDownloads loaded(KivUtilsLoadDownloadList(path.c_str()));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_TRUE(loaded->empty());
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(deep), {}), 1);
+  EXPECT_EQ(EntriesInDir(), 2u);  // the first folder and the long name
+}
+
+#if defined(_WIN32)
+// Whether anything but `file` is in its folder: the new list written beside
+// it, before the rename.
+bool AnythingBeside(const fs::path& file) {
+  std::error_code error;
+  for (fs::directory_iterator entry(file.parent_path(), error), end; !error && entry != end; entry.increment(error)) {
+    if (entry->path().filename() != file.filename()) return true;
+  }
+  return false;
+}
+
+// Scanners and indexers open a file just written for a moment, sharing it
+// with readers and writers but not with deletion, which makes a rename over
+// it fail: the save waits for such a handle, up to about a second.
+TEST_F(DownloadListFiles, ASaveWaitsForAMomentaryHandleWithoutDeleteSharing) {
+  HostList<DownloadRecord> list;
+  list.Add("a");
+  ASSERT_EQ(Save(list), 1);
+  int held = -1;
+  ASSERT_EQ(_wsopen_s(&held, path_.c_str(), _O_RDONLY | _O_BINARY, _SH_DENYNO, 0), 0);
+  std::atomic<bool> returned{false};
+  // Closed 200 ms after the save has written the new list beside the old.
+  std::thread holder([&] {
+    while (!AnythingBeside(file_) && !returned) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    _close(held);
+  });
+  list.Add("b");
+  EXPECT_EQ(Save(list), 1);
+  returned = true;
+  holder.join();
+  EXPECT_EQ(KivUtilsGetDownloadCount(path_.c_str()), 2);
+  EXPECT_EQ(EntriesInDir(), 1u);
+}
+
+TEST_F(DownloadListFiles, AHandleHeldLongerFailsTheSaveAndKeepsTheOldList) {
+  HostList<DownloadRecord> list;
+  list.Add("a");
+  ASSERT_EQ(Save(list), 1);
+  const std::string original = Content();
+  int held = -1;
+  ASSERT_EQ(_wsopen_s(&held, path_.c_str(), _O_RDONLY | _O_BINARY, _SH_DENYNO, 0), 0);
+  list.Add("b");
+  EXPECT_EQ(Save(list), 0);
+  _close(held);
+  EXPECT_EQ(Content(), original);
+  EXPECT_EQ(EntriesInDir(), 1u);
+}
+#endif
 
 struct CountedHostObject : KivHostObject {
   explicit CountedHostObject(int* destroyed) : destroyed_(destroyed) {}

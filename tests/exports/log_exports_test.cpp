@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -59,6 +60,15 @@ TEST_F(LogExports, OverLongMessageIsCutAtTheBuffer) {
   const std::string line = Read();
   ASSERT_GT(line.size(), 11 + kEnd.size());
   EXPECT_EQ(line.substr(11), std::string(40959, 'm') + kEnd);
+}
+
+// A host may pass an array that is not terminated, with a precision that
+// says where it ends: the units are in a block of their own exact size.
+TEST_F(LogExports, PrecisionEndsAnUnterminatedText) {
+  const std::unique_ptr<KivWChar[]> name(new KivWChar[4]{'A', 'D', 'B', '1'});
+  EXPECT_EQ(KivLogcat(KIV_WTEXT("device %.4s, %.2s"), name.get(), name.get()), 0);
+  const std::string line = Read();
+  EXPECT_TRUE(std::regex_match(line, std::regex(kStamp + "device ADB1, AD" + kEnd))) << line;
 }
 
 TEST_F(LogExports, NullFormatWritesNothing) {

@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/platform.h"
@@ -78,12 +79,34 @@ TEST(FormatWide, PointersAsEveryHexadecimalDigit) {
   EXPECT_EQ(Format(KIV_WTEXT("%p"), reinterpret_cast<void*>(std::uintptr_t{0x12AB})), expected);
 }
 
+// The units in blocks of their own exact size, so that ASan sees a read of
+// any unit past the precision.
+TEST(FormatWide, PrecisionBoundsTheReadOfAnUnterminatedText) {
+  const std::unique_ptr<WChar[]> wide(new WChar[4]{'w', 'i', 'd', 'e'});
+  const std::unique_ptr<char[]> narrow(new char[4]{'n', 'a', 'r', 'r'});
+  const std::unique_ptr<WChar[]> none(new WChar[0]);
+  const FormatCase cases[] = {
+      {"whole array", Format(KIV_WTEXT("[%.4s]"), wide.get()), "[wide]"},
+      {"shorter", Format(KIV_WTEXT("[%.3s]"), wide.get()), "[wid]"},
+      {"with a width", Format(KIV_WTEXT("[%6.4s|%-6.4s]"), wide.get(), wide.get()), "[  wide|wide  ]"},
+      {"star precision", Format(KIV_WTEXT("[%.*s]"), 4, wide.get()), "[wide]"},
+      {"8-bit", Format(KIV_WTEXT("[%.4hs]"), narrow.get()), "[narr]"},
+      {"precision 0", Format(KIV_WTEXT("[%.0s]"), none.get()), "[]"},
+      {"cut by the capacity", Format(3, KIV_WTEXT("%.4s"), wide.get()), "wid"},
+  };
+  for (const FormatCase& c : cases) EXPECT_EQ(c.actual, c.expected) << c.what;
+}
+
 TEST(FormatWide, CutAtTheCapacity) {
   const WChar wide[] = {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 0};
   EXPECT_EQ(Format(5, KIV_WTEXT("%s"), wide), "abcde");
   EXPECT_EQ(Format(4, KIV_WTEXT("12345678")), "1234");
   EXPECT_EQ(Format(6, KIV_WTEXT("%d-%d"), 1234, 5678), "1234-5");
   EXPECT_EQ(Format(8, KIV_WTEXT("%s"), wide), "abcdefgh");
+  // A width that the text fills pads nothing, also when the cut text is
+  // shorter than the width.
+  EXPECT_EQ(Format(5, KIV_WTEXT("%7s"), wide), "abcde");
+  EXPECT_EQ(Format(5, KIV_WTEXT("%-7s|"), wide), "abcde");
   // A width far past the capacity fills only the capacity.
   EXPECT_EQ(Format(10, KIV_WTEXT("%1000000d"), 1), std::string(10, ' '));
   EXPECT_EQ(Format(0, KIV_WTEXT("%s"), wide), "");

@@ -14,6 +14,14 @@
 
 #include "support/test_files.h"
 
+#if !defined(_WIN32)
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#endif
+
 namespace kiv::platform {
 namespace {
 
@@ -204,6 +212,59 @@ TEST_F(ProfileTable, RemoveFile) {
   EXPECT_FALSE(RemoveFile(test::WidePath(dir_ / "a.ini").c_str()));
   EXPECT_FALSE(RemoveFile(KIV_WTEXT("")));
 }
+
+#if !defined(_WIN32)
+// Runs `body` in a child process without privileges (as "nobody" when this
+// runs as root, which reads any file whatever its permissions) and gives its
+// exit status; nothing when the child could not be made or could not drop
+// its privileges.
+std::optional<int> ExitStatusWithoutPrivileges(const std::function<int()>& body) {
+  constexpr int kNoUser = 99;
+  const pid_t child = ::fork();
+  if (child < 0) return std::nullopt;
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+      ::_exit(kNoUser);
+    }
+    ::_exit(body());
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == kNoUser) {
+    return std::nullopt;
+  }
+  return WEXITSTATUS(status);
+}
+
+// What could be read of such a file is nothing: writing it back would leave
+// one key of the whole configuration. Reading it gives the default, as for a
+// missing file.
+TEST_F(ProfileTable, AFileThatCannotBeReadIsNotReplaced) {
+  const std::string original = "[A]\r\nx=1\r\n";
+  const fs::path file = dir_ / "KivConfig.ini";
+  test::WriteFile(file, original);
+  // Writable by the writer, and so is the folder: only the refusal keeps it.
+  fs::permissions(file, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write);
+  fs::permissions(dir_, fs::perms::all);
+  const test::WString path = test::WidePath(file);
+  const auto status = ExitStatusWithoutPrivileges([&] {
+    WChar output[16];
+    const bool wrote = WriteProfileValue(KIV_WTEXT("A"), KIV_WTEXT("y"), KIV_WTEXT("2"), path.c_str());
+    ReadProfileString(KIV_WTEXT("A"), KIV_WTEXT("x"), KIV_WTEXT("none"), output, 16, path.c_str());
+    return (wrote ? 1 : 0) | (test::Narrow(output) == "none" ? 2 : 0);
+  });
+  fs::permissions(file, fs::perms::owner_read, fs::perm_options::add);
+  ASSERT_TRUE(status) << "no user without privileges";
+  EXPECT_EQ(*status, 2) << "1: written; 2: read as missing";
+  EXPECT_EQ(Content(file).value_or("<no file>"), original);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 1);
+
+  // A folder where the file should be cannot be read either, also by root.
+  fs::remove(file);
+  fs::create_directory(file);
+  EXPECT_FALSE(WriteProfileValue(KIV_WTEXT("A"), KIV_WTEXT("y"), KIV_WTEXT("2"), path.c_str()));
+  EXPECT_TRUE(fs::is_empty(file));
+}
+#endif
 
 TEST(ExecutableFileName, NamesThisProgramAndRefusesWhatDoesNotFit) {
   const test::WString name = ExecutableFileName(259);

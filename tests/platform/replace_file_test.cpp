@@ -4,6 +4,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/platform.h"
 #include "support/test_files.h"
@@ -59,6 +61,79 @@ TEST_F(ReplaceFileTest, FailuresLeaveEverythingAsItWas) {
   EXPECT_EQ(EntriesInDir(), 2u);
   fs::permissions(dir_ / "locked.xml", fs::perms::owner_write, fs::perm_options::add);
 }
+
+// The new file is written beside the old one under a name of its own, which
+// must fit wherever the old name fits: 255 units is the longest name of a
+// folder entry.
+TEST_F(ReplaceFileTest, TheLongestNameIsReplacedToo) {
+  const fs::path file = dir_ / std::string(255, 'n');
+  ASSERT_TRUE(Replace(file, "first"));
+  ASSERT_TRUE(Replace(file, "second"));
+  EXPECT_EQ(Content(file), "second");
+  EXPECT_EQ(EntriesInDir(), 1u);
+}
+
+#if !defined(_WIN32)
+TEST_F(ReplaceFileTest, TheReplacedFileKeepsItsPermissions) {
+  for (const fs::perms mode : {fs::perms(0600), fs::perms(0640), fs::perms(0664), fs::perms(0750)}) {
+    test::WriteFile(dir_ / "list.xml", "old");
+    fs::permissions(dir_ / "list.xml", mode);
+    ASSERT_TRUE(Replace(dir_ / "list.xml", "new"));
+    EXPECT_EQ(Content(dir_ / "list.xml"), "new");
+    EXPECT_EQ(static_cast<int>(fs::status(dir_ / "list.xml").permissions()), static_cast<int>(mode));
+  }
+}
+
+// Replacing a symbolic link writes the file it points to, through any
+// number of links, and the links stay as they were.
+TEST_F(ReplaceFileTest, ALinkStaysALinkAndItsFileIsReplaced) {
+  struct LinkCase {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> links;  // made in order: name, what it points to
+    const char* file;                                        // the file written in the end, under dir_
+  };
+  const std::string absolute = (dir_ / "sub" / "real.xml").string();
+  const LinkCase cases[] = {
+      {"beside its file", {{"list.xml", "real.xml"}}, "real.xml"},
+      {"into another folder", {{"list.xml", "sub/real.xml"}}, "sub/real.xml"},
+      {"absolute", {{"list.xml", absolute}}, "sub/real.xml"},
+      {"to a link in another folder", {{"sub/next.xml", "real.xml"}, {"list.xml", "sub/next.xml"}}, "sub/real.xml"},
+      {"to a file not made yet", {{"list.xml", "sub/new.xml"}}, "sub/new.xml"},
+  };
+  for (const LinkCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "sub");
+    test::WriteFile(dir_ / "real.xml", "old");
+    test::WriteFile(dir_ / "sub" / "real.xml", "old");
+    for (const auto& [name, target] : c.links) fs::create_symlink(target, dir_ / name);
+
+    ASSERT_TRUE(Replace(dir_ / "list.xml", "new"));
+    EXPECT_EQ(Content(dir_ / c.file), "new");
+    for (const auto& [name, target] : c.links) {
+      ASSERT_TRUE(fs::is_symlink(dir_ / name)) << name;
+      EXPECT_EQ(fs::read_symlink(dir_ / name), target) << name;
+    }
+    // Nothing else changed, and no temporary file is left.
+    for (const char* other : {"real.xml", "sub/real.xml"}) {
+      if (std::string(other) != c.file) {
+        EXPECT_EQ(Content(dir_ / other), "old") << other;
+      }
+    }
+    const std::size_t files = static_cast<std::size_t>(std::distance(fs::recursive_directory_iterator(dir_), {}));
+    EXPECT_EQ(files, 3 + c.links.size() + (std::string(c.file) == "sub/new.xml" ? 1 : 0));
+  }
+}
+
+TEST_F(ReplaceFileTest, ALoopOfLinksIsRefused) {
+  fs::create_symlink("b.xml", dir_ / "a.xml");
+  fs::create_symlink("a.xml", dir_ / "b.xml");
+  EXPECT_FALSE(Replace(dir_ / "a.xml", "new"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "a.xml"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "b.xml"));
+  EXPECT_EQ(EntriesInDir(), 2u);
+}
+#endif
 
 }  // namespace
 }  // namespace kiv::platform

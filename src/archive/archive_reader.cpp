@@ -1,5 +1,7 @@
 #include "archive/archive_reader.h"
 
+#include <libdeflate.h>
+
 #include <cstdint>
 #include <string>
 
@@ -248,11 +250,11 @@ ArchiveResult ArchiveReader::CopyData(const EntryFacts& facts, platform::OutputF
   };
 
   std::uint64_t total = 0;
-  uLong crc = crc32(0, nullptr, 0);
+  std::uint32_t crc = 0;
   // Data past the declared size is a corrupted entry, never written.
   const auto emit = [&](const unsigned char* bytes, std::size_t count) {
     if (count > facts.uncompressed_size - total) return R::ArchiveDataError;
-    crc = crc32(crc, bytes, static_cast<uInt>(count));
+    crc = libdeflate_crc32(crc, bytes, count);
     if (out != nullptr && !out->Write(bytes, count)) return R::ArchiveWriteError;
     total += count;
     return R::ArchiveOk;

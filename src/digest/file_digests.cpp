@@ -1,6 +1,6 @@
 #include "digest/file_digests.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <memory>
 
@@ -34,10 +34,9 @@ Md5Digest FileMd5(const WChar* path) {
 std::uint32_t FileCrc32(const WChar* path) {
   auto file = platform::InputFile::Open(path, platform::Sharing::kReadersAndWriters);
   if (!file) return 0;
-  uLong crc = crc32(0L, Z_NULL, 0);
-  ReadChunks(*file,
-             [&](const unsigned char* bytes, std::size_t count) { crc = crc32(crc, bytes, static_cast<uInt>(count)); });
-  return static_cast<std::uint32_t>(crc);
+  std::uint32_t crc = 0;
+  ReadChunks(*file, [&](const unsigned char* bytes, std::size_t count) { crc = libdeflate_crc32(crc, bytes, count); });
+  return crc;
 }
 
 std::optional<std::uint64_t> FileSize(const WChar* path) {

@@ -1,7 +1,7 @@
 // kivtool md5 and crc: md5sum-style lines for each file ("-" for standard
 // input); a file that cannot be read is reported and the others are still
 // done. With -c, the lines of such a list (md5sum's own too) are checked.
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -45,13 +45,13 @@ const DigestKind kMd5 = {"md5", 32, [](const WChar* path) { return Md5Text(diges
 
 const DigestKind kCrc = {"crc", 8, [](const WChar* path) { return CrcText(digest::FileCrc32(path)); },
                          [](InputStream& input) {
-                           // The library's CRC-32 is zlib's.
-                           uLong crc = crc32(0, nullptr, 0);
+                           // The library's CRC-32 is libdeflate's.
+                           std::uint32_t crc = 0;
                            std::vector<char> piece(kPiece);
                            while (const std::size_t got = input.Read(piece.data(), piece.size())) {
-                             crc = crc32(crc, reinterpret_cast<const Bytef*>(piece.data()), static_cast<uInt>(got));
+                             crc = libdeflate_crc32(crc, piece.data(), got);
                            }
-                           return CrcText(static_cast<std::uint32_t>(crc));
+                           return CrcText(crc);
                          }};
 
 // The digest text of a file or of standard input; nothing after a message.

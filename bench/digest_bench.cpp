@@ -1,11 +1,12 @@
 // In-memory digests of 1 MiB: the library's MD5 (GetBufferMD5, called through
-// the shared library as a host calls it) beside OpenSSL's MD5, and zlib's
-// crc32() as the reference figure for the CRC side, which the library takes
-// from zlib as it stands. After the run, the ratios library/peer.
+// the shared library as a host calls it) beside OpenSSL's MD5, and the CRC-32
+// of libdeflate, which the library takes as it stands, beside zlib's crc32()
+// as reference figures. After the run, the ratios library/peer.
 //
 // Google Benchmark's own flags apply, e.g. --benchmark_repetitions=5; with
 // repetitions the best run of each benchmark makes the ratio.
 #include <benchmark/benchmark.h>
+#include <libdeflate.h>
 #include <openssl/evp.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -30,6 +31,7 @@ constexpr std::size_t kBufferBytes = 1024 * 1024;
 
 const char kLibraryMd5[] = "md5/KivUtils_GetBufferMD5";
 const char kOpenSslMd5[] = "md5/OpenSSL_EVP_md5";
+const char kLibdeflateCrc32[] = "crc32/libdeflate_crc32";
 const char kZlibCrc32[] = "crc32/zlib_crc32";
 
 const std::vector<unsigned char>& Buffer() {
@@ -85,6 +87,15 @@ void OpenSslMd5(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(data.size()));
 }
 
+void LibdeflateCrc32(benchmark::State& state) {
+  const auto& data = Buffer();
+  for (auto _ : state) {
+    std::uint32_t crc = libdeflate_crc32(0, data.data(), data.size());
+    benchmark::DoNotOptimize(crc);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(data.size()));
+}
+
 void ZlibCrc32(benchmark::State& state) {
   const auto& data = Buffer();
   for (auto _ : state) {
@@ -102,9 +113,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "MD5 digests differ: library %s, OpenSSL %s\n", mine.c_str(), theirs.c_str());
     return 1;
   }
+  const auto& data = Buffer();
+  if (libdeflate_crc32(0, data.data(), data.size()) != crc32(0L, data.data(), static_cast<uInt>(data.size()))) {
+    std::fprintf(stderr, "CRC-32 values of libdeflate and zlib differ\n");
+    return 1;
+  }
 
   benchmark::RegisterBenchmark(kLibraryMd5, LibraryMd5);
   benchmark::RegisterBenchmark(kOpenSslMd5, OpenSslMd5);
+  benchmark::RegisterBenchmark(kLibdeflateCrc32, LibdeflateCrc32);
   benchmark::RegisterBenchmark(kZlibCrc32, ZlibCrc32);
 
   benchmark::Initialize(&argc, argv);
@@ -115,10 +132,7 @@ int main(int argc, char** argv) {
 
   std::printf("\nMD5 of %zu bytes (digests agree: %s)\n", kBufferBytes, mine.c_str());
   PrintRatio(reporter, kLibraryMd5, kOpenSslMd5);
-  double crc = reporter.Best(kZlibCrc32);
-  if (crc > 0) {
-    std::printf("\nCRC-32 of %zu bytes, reference (the library's CRC is this crc32())\n%-28s %9.1f MB/s\n",
-                kBufferBytes, kZlibCrc32, crc / 1e6);
-  }
+  std::printf("\nCRC-32 of %zu bytes, references (the library's CRC is libdeflate's)\n", kBufferBytes);
+  PrintRatio(reporter, kLibdeflateCrc32, kZlibCrc32);
   return 0;
 }

@@ -155,6 +155,16 @@ TEST_F(ArchiveExports, UnixModesAndTimesFromTheArchiveAreApplied) {
             std::chrono::hours(24 * 365 * 20));
 }
 
+TEST_F(ArchiveExports, AnExtendedTimestampTooSmallForItsFlagsYieldsNoTimes) {
+  // A block of 12 bytes, then a "UT" block of data size 0 whose flag byte,
+  // outside the block, promises all three times: the field ends there.
+  ZipEntry empty_block("empty-block.txt", "e");
+  empty_block.local_extra = kiv::test::ExtraBlock(0x0001, 12) + std::string("UT\0\0\x07", 5);
+  EXPECT_EQ(Unzip(kiv::test::BuildZip({{"plain.txt", "p"}, empty_block})), 1);
+  EXPECT_EQ(ReadAll(dest_ / "empty-block.txt"), "e");
+  EXPECT_EQ(fs::last_write_time(dest_ / "empty-block.txt"), fs::last_write_time(dest_ / "plain.txt"));
+}
+
 TEST_F(ArchiveExports, AReadOnlyFileInTheWayEndsTheRun) {
   fs::create_directories(dest_);
   kiv::test::WriteFile(dest_ / "locked.txt", "keep");

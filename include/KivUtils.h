@@ -525,6 +525,16 @@ KIV_API int KIV_CALL KivLogcat(const KivWChar *format, ...);
  * encrypted (no passwords are supported), when its data overlaps another
  * item's, and when an existing read-only file stands in its place.
  *
+ * A file takes its name only once its data is complete and its size and
+ * CRC-32 checked. A new file is written under its own name and removed when
+ * its item fails. A file that already stands at an item's path is replaced
+ * by renaming a complete temporary file ("~kivXXXX.tmp", beside it) over
+ * it, and stays exactly as it was (content, attributes, times) when the
+ * item fails: an item that fails leaves no file of its own and no temporary
+ * file. The folders made for it stay. Files are not flushed to disk: a
+ * process killed or a system stopped during the extraction may leave the
+ * file being written, or its temporary file, behind.
+ *
  * Item names lose a drive prefix, leading separators and leading "..\" or
  * "../" parts, so "../a.txt" and "C:\a.txt" land inside the destination.
  * A name that still holds a ".." part, a ':' or a Windows device name (CON,

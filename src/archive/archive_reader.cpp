@@ -206,11 +206,16 @@ ArchiveResult ArchiveReader::ExtractFile(const ArchiveItem& item, const EntryFac
   const ArchiveResult claimed = ClaimSpan(cached_index_, facts);
   if (claimed != R::ArchiveOk) return claimed;
 
+  // The data takes the target's name only once its size and CRC-32 checked:
+  // an item that fails leaves no file, and leaves a file that stood there.
   auto out = platform::OutputFile::Create(full_name.c_str(), item.attributes);
   if (!out) return R::ArchiveFileUnavailable;
   const ArchiveResult copied = CopyData(facts, &*out);
-  if (copied == R::ArchiveOk) out->SetTimes({item.creation_time, item.access_time, item.write_time});
-  return copied;
+  if (copied != R::ArchiveOk) {
+    out->Discard();
+    return copied;
+  }
+  return out->Commit({item.creation_time, item.access_time, item.write_time}) ? R::ArchiveOk : R::ArchiveWriteError;
 }
 
 ArchiveResult ArchiveReader::ReadItemFacts(std::int32_t index, ArchiveItem& item, EntryFacts& facts) {

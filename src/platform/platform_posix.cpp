@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/temporary_name.h"
 #include "platform/utf8.h"
 #include "platform/wide_format.h"
 
@@ -42,9 +43,10 @@ std::optional<InputFile> InputFile::Open(const WChar* path, Sharing /*sharing*/)
   return InputFile(fd);
 }
 
-void FileHandle::Close() {
-  if (value_ != kNone) ::close(static_cast<int>(value_));
+bool FileHandle::Close() {
+  const bool closed = value_ == kNone || ::close(static_cast<int>(value_)) == 0;
   value_ = kNone;
+  return closed;
 }
 
 std::size_t InputFile::Read(void* buffer, std::size_t capacity) {
@@ -98,20 +100,28 @@ std::optional<OutputFile> OutputFile::Create(const WChar* path, std::uint32_t at
   if (IsNullOrEmpty(path)) return std::nullopt;
   const std::string target = NativePath(path);
   const bool read_only = (attributes & kAttributeReadOnly) != 0;
-  const mode_t mode = read_only ? 0444 : 0666;
-  // A new file is the common case: one call makes it.
-  int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-  if (fd >= 0) return OutputFile(fd);
+  // A new file is the common case: one call makes it, under its own name.
+  int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, read_only ? 0444 : 0666);
+  if (fd >= 0) return OutputFile(fd, path, WString());
   if (errno != EEXIST) return std::nullopt;
   struct stat info;
   // No write permission stands for the read-only attribute.
-  if (::lstat(target.c_str(), &info) != 0 || S_ISLNK(info.st_mode) || (info.st_mode & S_IWUSR) == 0) {
+  if (::lstat(target.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || (info.st_mode & S_IWUSR) == 0) {
     return std::nullopt;
   }
-  fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  if (read_only) ::fchmod(fd, info.st_mode & 07555);
-  return OutputFile(fd);
+  static std::atomic<unsigned> counter{0};
+  const unsigned first = static_cast<unsigned>(::getpid()) * 2654435761u + counter.fetch_add(kTemporaryNameAttempts);
+  for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+    WString temporary = TemporaryPathBeside(path, first + static_cast<unsigned>(attempt));
+    fd = ::open(NativePath(temporary.c_str()).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      // The replacement keeps the permission bits of the file it replaces.
+      ::fchmod(fd, info.st_mode & (read_only ? 07555 : 07777));
+      return OutputFile(fd, path, std::move(temporary));
+    }
+    if (errno != EEXIST) return std::nullopt;
+  }
+  return std::nullopt;
 }
 
 bool OutputFile::Write(const void* bytes, std::size_t size) {
@@ -154,6 +164,12 @@ bool OutputFile::SetTimes(const FileTimes& times) {
   const struct timespec both[2] = {AsTimespec(times.access), AsTimespec(times.write)};
   return ::futimens(static_cast<int>(handle_.value()), both) == 0;
 }
+
+bool OutputFile::MoveOver(const WString& from, const WString& to) {
+  return ::rename(NativePath(from.c_str()).c_str(), NativePath(to.c_str()).c_str()) == 0;
+}
+
+void OutputFile::Remove(const WString& path) { ::unlink(NativePath(path.c_str()).c_str()); }
 
 std::string WideToAnsi(WStringView text, CodePage /*page*/) { return Utf16ToUtf8(text); }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/temporary_name.h"
 
 namespace kiv::platform {
 
@@ -29,9 +30,10 @@ std::optional<InputFile> InputFile::Open(const WChar* path, Sharing sharing) {
   return InputFile(reinterpret_cast<std::intptr_t>(handle));
 }
 
-void FileHandle::Close() {
-  if (AsHandle(value_) != INVALID_HANDLE_VALUE) CloseHandle(AsHandle(value_));
+bool FileHandle::Close() {
+  const bool closed = AsHandle(value_) == INVALID_HANDLE_VALUE || CloseHandle(AsHandle(value_));
   value_ = kNone;
+  return closed;
 }
 
 std::size_t InputFile::Read(void* buffer, std::size_t capacity) {
@@ -86,17 +88,51 @@ std::optional<std::uint64_t> LocalFileTimeToUtc(std::uint64_t local) {
   return (static_cast<std::uint64_t>(utc.dwHighDateTime) << 32) | utc.dwLowDateTime;
 }
 
+namespace {
+
+// A path of MAX_PATH units or more only opens in its long form: "\\?\"
+// before the full path, which the system made, since that form takes a path
+// as it stands ('/' and "." parts are not resolved).
+std::wstring OpenableForm(const std::wstring& path) {
+  if (path.size() < kMaxPath || path.compare(0, 4, L"\\\\?\\") == 0) return path;
+  const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return path;
+  std::wstring full(size, L'\0');
+  const DWORD length = GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+  if (length == 0 || length >= size) return path;
+  full.resize(length);
+  if (full.compare(0, 2, L"\\\\") == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
+bool IsAlreadyThere(DWORD error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
+
+}  // namespace
+
 std::optional<OutputFile> OutputFile::Create(const WChar* path, std::uint32_t attributes) {
   if (IsNullOrEmpty(path)) return std::nullopt;
-  // Wine lets root replace a read-only file; Windows never does.
-  const DWORD existing = GetFileAttributesW(path);
-  if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY) != 0) return std::nullopt;
   DWORD flags =
       attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
   if (flags == 0) flags = FILE_ATTRIBUTE_NORMAL;
-  HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, flags, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
-  return OutputFile(reinterpret_cast<std::intptr_t>(file));
+  // A new file is the common case: one call makes it, under its own name.
+  HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, flags, nullptr);
+  if (file != INVALID_HANDLE_VALUE) return OutputFile(reinterpret_cast<std::intptr_t>(file), path, WString());
+  if (!IsAlreadyThere(GetLastError())) return std::nullopt;
+  // Wine lets root replace a read-only file; Windows never does.
+  const DWORD existing = GetFileAttributesW(path);
+  if (existing == INVALID_FILE_ATTRIBUTES || (existing & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+    return std::nullopt;
+  }
+  static LONG counter = 0;
+  const unsigned first = static_cast<unsigned>(GetCurrentProcessId()) * 2654435761u +
+                         static_cast<unsigned>(InterlockedExchangeAdd(&counter, kTemporaryNameAttempts));
+  for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+    const std::wstring temporary = OpenableForm(TemporaryPathBeside(path, first + static_cast<unsigned>(attempt)));
+    file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, flags, nullptr);
+    if (file != INVALID_HANDLE_VALUE) return OutputFile(reinterpret_cast<std::intptr_t>(file), path, temporary);
+    if (!IsAlreadyThere(GetLastError())) return std::nullopt;
+  }
+  return std::nullopt;
 }
 
 bool OutputFile::Write(const void* bytes, std::size_t size) {
@@ -117,6 +153,16 @@ bool OutputFile::SetTimes(const FileTimes& times) {
   const FILETIME write = AsFileTime(times.write);
   return SetFileTime(AsHandle(handle_.value()), times.creation != 0 ? &creation : nullptr,
                      times.access != 0 ? &access : nullptr, times.write != 0 ? &write : nullptr);
+}
+
+bool OutputFile::MoveOver(const WString& from, const WString& to) {
+  return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
+void OutputFile::Remove(const WString& path) {
+  // A read-only file is deleted only once it is writable.
+  SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  DeleteFileW(path.c_str());
 }
 
 namespace {

@@ -101,6 +101,9 @@ TEST_F(ArchiveExports, FilesLandInNestedFoldersAndReplaceWritableOnes) {
   EXPECT_EQ(ReadAll(dest_ / "stored.bin"), big);
   EXPECT_TRUE(fs::exists(dest_ / "empty.txt"));
   EXPECT_EQ(fs::file_size(dest_ / "empty.txt"), 0u);
+  EXPECT_EQ(Tree(), (std::set<std::string>{"dest", "dest/x", "dest/x/old.txt", "dest/x/y", "dest/x/y/z",
+                                           "dest/x/y/z/deep.bin", "dest/stored.bin", "dest/empty.txt"}))
+      << "no temporary file stays";
 }
 
 TEST_F(ArchiveExports, ClimbingAndAbsoluteNamesLandInsideTheDestination) {
@@ -186,23 +189,32 @@ TEST_F(ArchiveExports, CorruptedEncryptedAndOverlappingItemsEndTheRun) {
   encrypted.stored_bytes = std::string(12, '\x01') + "cipher";
   ZipEntry copy("copyyy.bin", data);  // as long as "shared.bin"
   copy.share_local_header_of = 1;
-  struct Case {
-    ZipEntry entry;
-    std::set<std::string> tree;
-  };
-  const std::vector<Case> cases = {
-      // A corrupted file stays as far as it was written.
-      {bad_crc, {"dest", "dest/first.txt", "dest/bad.bin"}},
-      {bigger, {"dest", "dest/first.txt", "dest/bigger.bin"}},
-      {encrypted, {"dest", "dest/first.txt"}},
-      {copy, {"dest", "dest/first.txt", "dest/shared.bin"}},
-  };
-  for (const Case& c : cases) {
-    fs::remove_all(dest_);
-    EXPECT_EQ(Unzip(kiv::test::BuildZip({{"first.txt", "1"}, {"shared.bin", data}, c.entry, {"after.txt", "a"}})), 1);
-    std::set<std::string> tree = c.tree;
-    tree.insert("dest/shared.bin");
-    EXPECT_EQ(Tree(), tree) << c.entry.name;
+  for (const ZipEntry& failing : {bad_crc, bigger, encrypted, copy}) {
+    // Into a new destination, then over a file of the failing item's name
+    // with a content, permissions and write time of its own: what was
+    // written is removed, and the old file stays exactly as it was.
+    for (const bool file_in_place : {false, true}) {
+      fs::remove_all(dest_);
+      fs::create_directories(dest_);
+      const fs::path target = dest_ / failing.name;
+      fs::file_time_type old_time;
+      if (file_in_place) {
+        kiv::test::WriteFile(target, "old content");
+        fs::last_write_time(target, fs::last_write_time(target) - std::chrono::hours(24 * 400));
+        fs::permissions(target, fs::perms::group_write | fs::perms::others_read, fs::perm_options::remove);
+        old_time = fs::last_write_time(target);
+      }
+      const fs::perms old_permissions = fs::status(target).permissions();
+      EXPECT_EQ(Unzip(kiv::test::BuildZip({{"first.txt", "1"}, {"shared.bin", data}, failing, {"after.txt", "a"}})), 1);
+      std::set<std::string> tree = {"dest", "dest/first.txt", "dest/shared.bin"};
+      if (file_in_place) {
+        tree.insert("dest/" + failing.name);
+        EXPECT_EQ(ReadAll(target), "old content") << failing.name;
+        EXPECT_EQ(fs::last_write_time(target), old_time) << failing.name;
+        EXPECT_EQ(fs::status(target).permissions(), old_permissions) << failing.name;
+      }
+      EXPECT_EQ(Tree(), tree) << failing.name << " " << file_in_place;
+    }
   }
 }
 

@@ -516,14 +516,16 @@ KIV_API int KIV_CALL KivLogcat(const KivWChar *format, ...);
  * and times recorded in the archive. The destination and its missing parents
  * are created. A relative destination is taken from the current directory.
  *
- * Returns 0, having written nothing, for a null or empty argument or an
- * archive that cannot be opened or whose items cannot be counted. Returns 1
- * otherwise, also when an item ended the extraction early: the items before
- * it stay extracted, the ones after it are not attempted. An item ends the
- * extraction when its name is refused or cannot be created, when its data is
+ * Returns 1 only when every item was extracted. Returns 0, having written
+ * nothing, for a null or empty argument or an archive that cannot be opened
+ * or whose items cannot be counted. Returns 0 too when an item ended the
+ * extraction early: the items before it stay extracted, the ones after it
+ * are not attempted. An item ends the extraction when its name is refused
+ * or cannot be created, when its entry is damaged, when its data is
  * corrupted (it does not match its CRC-32 or its declared size), when it is
  * encrypted (no passwords are supported), when its data overlaps another
- * item's, and when an existing read-only file stands in its place.
+ * item's, when an existing read-only file stands in its place, and when
+ * writing its file fails.
  *
  * A file takes its name only once its data is complete and its size and
  * CRC-32 checked. A new file is written under its own name and removed when

@@ -16,6 +16,9 @@ struct ExtractionOutcome {
   std::int32_t item_count = 0;
   std::int32_t extracted = 0;                         // items extracted before the run ended
   ArchiveResult ended_by = ArchiveResult::ArchiveOk;  // what stopped it early, if anything
+
+  // Every item was extracted.
+  bool complete() const { return opened && ended_by == ArchiveResult::ArchiveOk; }
 };
 
 // Called after each item with the record (its name may be empty when the

@@ -122,7 +122,7 @@ TEST_F(ArchiveExports, RefusedNamesEndTheRunAndNothingLeavesTheDestination) {
   for (const char* refused : {"a/..", "..", "sub/.. /x.txt", "...", "CON", "nul.txt", "d/AUX.tar.gz", "COM1",
                               "lpt9.log", "prn/inner.txt", "f.txt:stream", "y/x:z.txt"}) {
     fs::remove_all(dest_);
-    EXPECT_EQ(Unzip(kiv::test::BuildZip({{"before.txt", "b"}, {refused, "r"}, {"after.txt", "a"}})), 1) << refused;
+    EXPECT_EQ(Unzip(kiv::test::BuildZip({{"before.txt", "b"}, {refused, "r"}, {"after.txt", "a"}})), 0) << refused;
     EXPECT_EQ(Tree(), (std::set<std::string>{"dest", "dest/before.txt"})) << refused;
   }
 }
@@ -133,12 +133,12 @@ TEST_F(ArchiveExports, NamesAndPathsThatDoNotFitAreRefusedNotCut) {
   ASSERT_GT(room, 20u);
   const std::string fits(room, 'f');
   const std::string too_long(room + 1, 'g');
-  EXPECT_EQ(Unzip(kiv::test::BuildZip({{fits, "fits"}, {too_long, "x"}, {"after.txt", "a"}})), 1);
+  EXPECT_EQ(Unzip(kiv::test::BuildZip({{fits, "fits"}, {too_long, "x"}, {"after.txt", "a"}})), 0);
   EXPECT_EQ(ReadAll(dest_ / fits), "fits");
   EXPECT_EQ(Tree(), (std::set<std::string>{"dest", "dest/" + fits}));
 
   fs::remove_all(dest_);
-  EXPECT_EQ(Unzip(kiv::test::BuildZip({{std::string(300, 'n'), "x"}, {"after.txt", "a"}})), 1);
+  EXPECT_EQ(Unzip(kiv::test::BuildZip({{std::string(300, 'n'), "x"}, {"after.txt", "a"}})), 0);
   EXPECT_TRUE(Tree().empty());
 }
 
@@ -173,7 +173,7 @@ TEST_F(ArchiveExports, AReadOnlyFileInTheWayEndsTheRun) {
   kiv::test::WriteFile(dest_ / "locked.txt", "keep");
   fs::permissions(dest_ / "locked.txt", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
-  EXPECT_EQ(Unzip(kiv::test::BuildZip({{"first.txt", "1"}, {"locked.txt", "new"}, {"after.txt", "a"}})), 1);
+  EXPECT_EQ(Unzip(kiv::test::BuildZip({{"first.txt", "1"}, {"locked.txt", "new"}, {"after.txt", "a"}})), 0);
   EXPECT_EQ(ReadAll(dest_ / "locked.txt"), "keep");
   EXPECT_EQ(Tree(), (std::set<std::string>{"dest", "dest/first.txt", "dest/locked.txt"}));
 }
@@ -205,7 +205,7 @@ TEST_F(ArchiveExports, CorruptedEncryptedAndOverlappingItemsEndTheRun) {
         old_time = fs::last_write_time(target);
       }
       const fs::perms old_permissions = fs::status(target).permissions();
-      EXPECT_EQ(Unzip(kiv::test::BuildZip({{"first.txt", "1"}, {"shared.bin", data}, failing, {"after.txt", "a"}})), 1);
+      EXPECT_EQ(Unzip(kiv::test::BuildZip({{"first.txt", "1"}, {"shared.bin", data}, failing, {"after.txt", "a"}})), 0);
       std::set<std::string> tree = {"dest", "dest/first.txt", "dest/shared.bin"};
       if (file_in_place) {
         tree.insert("dest/" + failing.name);
@@ -216,6 +216,10 @@ TEST_F(ArchiveExports, CorruptedEncryptedAndOverlappingItemsEndTheRun) {
       EXPECT_EQ(Tree(), tree) << failing.name << " " << file_in_place;
     }
   }
+  // An end record that counts more items than the directory holds.
+  fs::remove_all(dest_);
+  EXPECT_EQ(Unzip(kiv::test::BuildZipClaimingCount({{"a.txt", "a"}, {"b.txt", "b"}}, 3)), 0);
+  EXPECT_EQ(Tree(), (std::set<std::string>{"dest", "dest/a.txt", "dest/b.txt"}));
 }
 
 TEST_F(ArchiveExports, ManyRecordsSharingOneLocalFileExtractItOnce) {
@@ -226,7 +230,7 @@ TEST_F(ArchiveExports, ManyRecordsSharingOneLocalFileExtractItOnce) {
     copy.share_local_header_of = 0;
     entries.push_back(copy);
   }
-  EXPECT_EQ(Unzip(kiv::test::BuildZip(entries)), 1);
+  EXPECT_EQ(Unzip(kiv::test::BuildZip(entries)), 0);
   EXPECT_EQ(Tree(), (std::set<std::string>{"dest", "dest/payload.bin"}));
 }
 
@@ -282,7 +286,7 @@ TEST_F(ArchiveExports, ArchivesMadeByInfoZip) {
             std::chrono::hours(24));
 
   const fs::path mixed = dir_ / "mixed";
-  EXPECT_EQ(UnZipAllFile(WidePath(mixed).c_str(), WidePath(fixtures / "mixed-encryption.zip").c_str()), 1);
+  EXPECT_EQ(UnZipAllFile(WidePath(mixed).c_str(), WidePath(fixtures / "mixed-encryption.zip").c_str()), 0);
   EXPECT_EQ(ReadAll(mixed / "first.txt"), "first\n");
   EXPECT_FALSE(fs::exists(mixed / "second.txt")) << "encrypted";
   EXPECT_FALSE(fs::exists(mixed / "third.txt")) << "after the encrypted item";

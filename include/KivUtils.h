@@ -527,6 +527,14 @@ KIV_API int KIV_CALL KivLogcat(const KivWChar *format, ...);
  * item's, when an existing read-only file stands in its place, and when
  * writing its file fails.
  *
+ * Before anything is written, the sum of the items' sizes as the archive
+ * declares them is compared with the space free for the caller on the
+ * destination's volume (or its nearest existing parent's): an archive that
+ * cannot fit returns 0 and writes nothing, not even the destination. What
+ * the file system needs beyond the data (blocks, folders) and what other
+ * programs write meanwhile are not foreseen: a write that fails because the
+ * disk is full ends the extraction at its item with 0, as above.
+ *
  * A file takes its name only once its data is complete and its size and
  * CRC-32 checked. A new file is written under its own name and removed when
  * its item fails. A file that already stands at an item's path is replaced

@@ -32,8 +32,6 @@ bool IsEmptyArchive(platform::InputFile& file, std::uint64_t size) {
          word(20) == size - kEndRecordSize;
 }
 
-bool IsAbsolutePath(const WChar* path) { return IsPathSeparator(path[0]) || (path[0] != 0 && path[1] == ':'); }
-
 std::uint32_t ClampTo32(std::uint64_t value) {
   return value > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(value);
 }
@@ -151,6 +149,18 @@ ArchiveResult ArchiveReader::ReadItemInfo(std::int32_t index, ArchiveItem& item)
   cached_index_ = index;
   item = fresh;
   return R::ArchiveOk;
+}
+
+std::uint64_t ArchiveReader::DeclaredSize() {
+  std::uint64_t total = 0;
+  if (archive_ == nullptr) return total;
+  current_entry_ = -1;  // the walk leaves minizip elsewhere
+  for (int status = unzGoToFirstFile(archive_); status == UNZ_OK; status = unzGoToNextFile(archive_)) {
+    unz_file_info64 info;
+    if (unzGetCurrentFileInfo64(archive_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) break;
+    total = info.uncompressed_size > UINT64_MAX - total ? UINT64_MAX : total + info.uncompressed_size;
+  }
+  return total;
 }
 
 ArchiveResult ArchiveReader::ClaimSpan(std::int32_t index, const EntryFacts& facts) {

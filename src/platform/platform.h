@@ -168,6 +168,11 @@ class OutputFile {
   bool pending_ = true;
 };
 
+// Bytes that this user may still write on the volume that holds `path`, or
+// its nearest existing parent when `path` does not exist yet; nothing when
+// the system cannot say.
+std::optional<std::uint64_t> FreeSpaceAt(const WChar* path);
+
 // The 8-bit code pages that texts cross into and out of. On Windows the
 // system's ANSI code page (CP_ACP) or the calling thread's (CP_THREAD_ACP);
 // on POSIX both are UTF-8.

@@ -2,6 +2,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -170,6 +171,22 @@ bool OutputFile::MoveOver(const WString& from, const WString& to) {
 }
 
 void OutputFile::Remove(const WString& path) { ::unlink(NativePath(path.c_str()).c_str()); }
+
+std::optional<std::uint64_t> FreeSpaceAt(const WChar* path) {
+  if (IsNullOrEmpty(path)) return std::nullopt;
+  std::string at = NativePath(path);
+  for (;;) {
+    struct statvfs volume;
+    if (::statvfs(at.empty() ? "." : at.c_str(), &volume) == 0) {
+      return static_cast<std::uint64_t>(volume.f_bavail) * volume.f_frsize;
+    }
+    if (at.empty() || at == "/") return std::nullopt;
+    // The parent: what precedes the last component and its separators.
+    while (!at.empty() && at.back() == '/') at.pop_back();
+    while (!at.empty() && at.back() != '/') at.pop_back();
+    while (at.size() > 1 && at.back() == '/') at.pop_back();
+  }
+}
 
 std::string WideToAnsi(WStringView text, CodePage /*page*/) { return Utf16ToUtf8(text); }
 

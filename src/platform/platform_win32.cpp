@@ -165,6 +165,25 @@ void OutputFile::Remove(const WString& path) {
   DeleteFileW(path.c_str());
 }
 
+std::optional<std::uint64_t> FreeSpaceAt(const WChar* path) {
+  if (IsNullOrEmpty(path)) return std::nullopt;
+  std::wstring at = path;
+  for (;;) {
+    ULARGE_INTEGER available;
+    // No directory at all stands for the current one's volume.
+    if (GetDiskFreeSpaceExW(at.empty() ? nullptr : at.c_str(), &available, nullptr, nullptr)) {
+      return available.QuadPart;
+    }
+    if (at.empty()) return std::nullopt;
+    // The parent: what precedes the last component and its separators,
+    // keeping the separator of a drive's root (C:\).
+    const auto is_separator = [](wchar_t unit) { return unit == L'\\' || unit == L'/'; };
+    while (!at.empty() && is_separator(at.back())) at.pop_back();
+    while (!at.empty() && !is_separator(at.back())) at.pop_back();
+    while (at.size() > 1 && is_separator(at.back()) && at[at.size() - 2] != L':') at.pop_back();
+  }
+}
+
 namespace {
 
 UINT WindowsCodePage(CodePage page) { return page == CodePage::kSystemAnsi ? CP_ACP : CP_THREAD_ACP; }

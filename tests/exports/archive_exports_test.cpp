@@ -10,6 +10,13 @@
 #include <thread>
 #include <vector>
 
+#if !defined(_WIN32)
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
+#endif
+
 #include "KivUtils.h"
 #include "support/test_files.h"
 #include "support/zip_writer.h"
@@ -221,6 +228,96 @@ TEST_F(ArchiveExports, CorruptedEncryptedAndOverlappingItemsEndTheRun) {
   EXPECT_EQ(Unzip(kiv::test::BuildZipClaimingCount({{"a.txt", "a"}, {"b.txt", "b"}}, 3)), 0);
   EXPECT_EQ(Tree(), (std::set<std::string>{"dest", "dest/a.txt", "dest/b.txt"}));
 }
+
+TEST_F(ArchiveExports, AnArchiveDeclaringMoreThanTheFreeSpaceIsRefusedWhole) {
+  // 4,096 items of 4 GiB each, as their records say: 16 TiB in 300 KB.
+  std::vector<ZipEntry> entries = {{"first.txt", "fits"}};
+  for (int i = 0; i < 4096; ++i) {
+    ZipEntry huge("huge" + std::to_string(i), "x");
+    huge.uncompressed_size = 0xFFFFFFFFu;
+    entries.push_back(huge);
+  }
+  if (fs::space(dir_).available >= 4096 * 0xFFFFFFFFull) GTEST_SKIP() << "a volume of more than 16 TiB free";
+  EXPECT_EQ(Unzip(kiv::test::BuildZip(entries)), 0);
+  EXPECT_TRUE(Tree().empty()) << "not even the destination";
+}
+
+#if !defined(_WIN32)
+// A tmpfs of 64 KiB, where every file takes at least a page of 4 KiB
+// whatever its declared size: an archive can pass the check of its declared
+// sizes and still fill the volume.
+class ArchiveOnSmallVolume : public ArchiveExports {
+ protected:
+  void SetUp() override {
+    ArchiveExports::SetUp();
+    volume_ = dir_ / "volume";
+    fs::create_directories(volume_);
+    if (::mount("tmpfs", volume_.c_str(), "tmpfs", 0, "size=64k") != 0) {
+      GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+    }
+    mounted_ = true;
+    dest_ = volume_ / "dest";
+  }
+  void TearDown() override {
+    if (mounted_) ::umount2(volume_.c_str(), MNT_DETACH);
+    ArchiveExports::TearDown();
+  }
+
+  std::set<std::string> VolumeTree() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(volume_)) {
+      names.insert(entry.path().lexically_relative(volume_).generic_string());
+    }
+    return names;
+  }
+
+  fs::path volume_;
+  bool mounted_ = false;
+};
+
+TEST_F(ArchiveOnSmallVolume, DeclaredSizesAreCheckedAgainstTheFreeSpace) {
+  const std::uintmax_t free = fs::space(volume_).available;
+  ASSERT_EQ(free, 65536u);
+  EXPECT_EQ(Unzip(kiv::test::BuildZip({{"a.txt", "a"}, {"all.bin", kiv::test::PatternBytes(free)}})), 0)
+      << "one byte more than the volume holds";
+  EXPECT_TRUE(VolumeTree().empty());
+  EXPECT_EQ(Unzip(kiv::test::BuildZip({{"all.bin", kiv::test::PatternBytes(free)}})), 1) << "exactly what it holds";
+  EXPECT_EQ(VolumeTree(), (std::set<std::string>{"dest", "dest/all.bin"}));
+}
+
+TEST_F(ArchiveOnSmallVolume, AWriteThatFillsTheDiskEndsTheRunAndRemovesItsFile) {
+  // Ten files of 100 bytes take ten of the sixteen pages: the 28 KiB item
+  // after them does not fit, whether it is new or replaces a small file.
+  const std::string old_content = "old content";
+  const std::string new_content = kiv::test::PatternBytes(28672);
+  for (const bool file_in_place : {false, true}) {
+    fs::remove_all(dest_);
+    fs::create_directories(dest_);
+    std::set<std::string> tree = {"dest", "dest/small"};
+    std::vector<ZipEntry> entries;
+    for (int i = 0; i < 10; ++i) {
+      entries.push_back({"small/" + std::to_string(i) + ".txt", std::string(100, 's')});
+      tree.insert("dest/small/" + std::to_string(i) + ".txt");
+    }
+    entries.push_back({"big.bin", new_content});
+    entries.push_back({"after.txt", "a"});
+    fs::file_time_type old_time;
+    if (file_in_place) {
+      kiv::test::WriteFile(dest_ / "big.bin", old_content);
+      fs::last_write_time(dest_ / "big.bin", fs::last_write_time(dest_ / "big.bin") - std::chrono::hours(24 * 400));
+      old_time = fs::last_write_time(dest_ / "big.bin");
+      tree.insert("dest/big.bin");
+    }
+    EXPECT_EQ(Unzip(kiv::test::BuildZip(entries)), 0) << file_in_place;
+    EXPECT_EQ(VolumeTree(), tree) << file_in_place;
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(ReadAll(dest_ / "small" / (std::to_string(i) + ".txt")), std::string(100, 's'));
+    if (file_in_place) {
+      EXPECT_EQ(ReadAll(dest_ / "big.bin"), old_content);
+      EXPECT_EQ(fs::last_write_time(dest_ / "big.bin"), old_time);
+    }
+  }
+}
+#endif
 
 TEST_F(ArchiveExports, ManyRecordsSharingOneLocalFileExtractItOnce) {
   std::vector<ZipEntry> entries = {{"payload.bin", std::string(1 << 20, 'z')}};

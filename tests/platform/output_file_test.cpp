@@ -127,5 +127,18 @@ TEST_F(OutputFileTest, ATargetOfTheLongestPathIsReplacedToo) {
   EXPECT_EQ(Names().size(), 1u);
 }
 
+TEST_F(OutputFileTest, FreeSpaceIsThatOfTheNearestExistingFolder) {
+  const auto here = FreeSpaceAt(WidePath(dir_).c_str());
+  ASSERT_TRUE(here);
+  const auto deeper = FreeSpaceAt(WidePath(dir_ / "not" / "there" / "yet").c_str());
+  ASSERT_TRUE(deeper);
+  // Other programs write meanwhile.
+  const std::uint64_t slack = 64u << 20;
+  EXPECT_LT(*here > *deeper ? *here - *deeper : *deeper - *here, slack);
+  EXPECT_LT(*here > fs::space(dir_).available ? *here - fs::space(dir_).available : fs::space(dir_).available - *here,
+            slack);
+  EXPECT_FALSE(FreeSpaceAt(nullptr));
+}
+
 }  // namespace
 }  // namespace kiv::platform

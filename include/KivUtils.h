@@ -538,8 +538,8 @@ KIV_API int KIV_CALL KivLogcat(const KivWChar *format, ...);
  * A file takes its name only once its data is complete and its size and
  * CRC-32 checked. A new file is written under its own name and removed when
  * its item fails. A file that already stands at an item's path is replaced
- * by renaming a complete temporary file ("~kivXXXX.tmp", beside it) over
- * it, and stays exactly as it was (content, attributes, times) when the
+ * by renaming a complete temporary file beside it (named as the list
+ * files' temporary files are) over it, and stays exactly as it was (content, attributes, times) when the
  * item fails: an item that fails leaves no file of its own and no temporary
  * file. The folders made for it stay. Files are not flushed to disk: a
  * process killed or a system stopped during the extraction may leave the

@@ -9,7 +9,7 @@ bool OutputFile::Commit(const FileTimes& times) {
   // A time the system does not take leaves the time of writing: no reason
   // to give up the data.
   SetTimes(times);
-  if (handle_.Close() && (temporary_.empty() || MoveOver(temporary_, path_))) {
+  if (handle_.Close() && (temporary_.empty() || PutInPlace(temporary_, path_))) {
     pending_ = false;
     return true;
   }

@@ -118,9 +118,9 @@ std::optional<std::uint64_t> LocalFileTimeToUtc(std::uint64_t local);
 
 // A file written whole before it takes its name, shared with nobody while
 // it is written. A new file is created at its path exclusively; when a file
-// already stands there, the data goes to a temporary file beside it
-// ("~kivXXXX.tmp", short enough for a path near the 260-unit limit) that
-// replaces the old file only at Commit. Until then the old file stays as it
+// already stands there, the data goes to a temporary file beside it, named
+// as ReplaceFileAtomically names its own, that replaces the old file only
+// at Commit (the rename tried again while a scanner holds the file). Until then the old file stays as it
 // was (content, attributes, times), and a file that is not committed is
 // removed: no partial file is ever left at the path.
 class OutputFile {
@@ -159,7 +159,7 @@ class OutputFile {
 
   // Each platform's own.
   bool SetTimes(const FileTimes& times);
-  static bool MoveOver(const WString& from, const WString& to);
+  static bool PutInPlace(const WString& from, const WString& to);
   static void Remove(const WString& path);
 
   FileHandle handle_;

@@ -13,7 +13,6 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/temporary_name.h"
 #include "platform/utf8.h"
 #include "platform/wide_format.h"
 
@@ -97,34 +96,6 @@ std::optional<std::uint64_t> LocalFileTimeToUtc(std::uint64_t local) {
   return local - static_cast<std::uint64_t>(offset);
 }
 
-std::optional<OutputFile> OutputFile::Create(const WChar* path, std::uint32_t attributes) {
-  if (IsNullOrEmpty(path)) return std::nullopt;
-  const std::string target = NativePath(path);
-  const bool read_only = (attributes & kAttributeReadOnly) != 0;
-  // A new file is the common case: one call makes it, under its own name.
-  int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, read_only ? 0444 : 0666);
-  if (fd >= 0) return OutputFile(fd, path, WString());
-  if (errno != EEXIST) return std::nullopt;
-  struct stat info;
-  // No write permission stands for the read-only attribute.
-  if (::lstat(target.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || (info.st_mode & S_IWUSR) == 0) {
-    return std::nullopt;
-  }
-  static std::atomic<unsigned> counter{0};
-  const unsigned first = static_cast<unsigned>(::getpid()) * 2654435761u + counter.fetch_add(kTemporaryNameAttempts);
-  for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
-    WString temporary = TemporaryPathBeside(path, first + static_cast<unsigned>(attempt));
-    fd = ::open(NativePath(temporary.c_str()).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      // The replacement keeps the permission bits of the file it replaces.
-      ::fchmod(fd, info.st_mode & (read_only ? 07555 : 07777));
-      return OutputFile(fd, path, std::move(temporary));
-    }
-    if (errno != EEXIST) return std::nullopt;
-  }
-  return std::nullopt;
-}
-
 bool OutputFile::Write(const void* bytes, std::size_t size) {
   const char* next = static_cast<const char*>(bytes);
   while (size > 0) {
@@ -166,7 +137,7 @@ bool OutputFile::SetTimes(const FileTimes& times) {
   return ::futimens(static_cast<int>(handle_.value()), both) == 0;
 }
 
-bool OutputFile::MoveOver(const WString& from, const WString& to) {
+bool OutputFile::PutInPlace(const WString& from, const WString& to) {
   return ::rename(NativePath(from.c_str()).c_str(), NativePath(to.c_str()).c_str()) == 0;
 }
 
@@ -268,6 +239,27 @@ bool ReplaceFileAtomically(const WChar* path, std::string_view bytes) {
   }
   ::unlink(temporary.c_str());
   return false;
+}
+
+std::optional<OutputFile> OutputFile::Create(const WChar* path, std::uint32_t attributes) {
+  if (IsNullOrEmpty(path)) return std::nullopt;
+  const std::string target = NativePath(path);
+  const bool read_only = (attributes & kAttributeReadOnly) != 0;
+  // A new file is the common case: one call makes it, under its own name.
+  int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, read_only ? 0444 : 0666);
+  if (fd >= 0) return OutputFile(fd, path, WString());
+  if (errno != EEXIST) return std::nullopt;
+  struct stat info;
+  // No write permission stands for the read-only attribute.
+  if (::lstat(target.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || (info.st_mode & S_IWUSR) == 0) {
+    return std::nullopt;
+  }
+  const std::string temporary = TemporaryPathBeside(target);
+  fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return std::nullopt;
+  // The replacement keeps the permission bits of the file it replaces.
+  ::fchmod(fd, info.st_mode & (read_only ? 07555 : 07777));
+  return OutputFile(fd, path, Utf8ToUtf16(temporary));
 }
 
 bool PathExists(const WChar* path) {

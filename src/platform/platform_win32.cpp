@@ -7,7 +7,6 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/temporary_name.h"
 
 namespace kiv::platform {
 
@@ -86,83 +85,6 @@ std::optional<std::uint64_t> LocalFileTimeToUtc(std::uint64_t local) {
   FILETIME utc;
   if (!LocalFileTimeToFileTime(&local_time, &utc)) return std::nullopt;
   return (static_cast<std::uint64_t>(utc.dwHighDateTime) << 32) | utc.dwLowDateTime;
-}
-
-namespace {
-
-// A path of MAX_PATH units or more only opens in its long form: "\\?\"
-// before the full path, which the system made, since that form takes a path
-// as it stands ('/' and "." parts are not resolved).
-std::wstring OpenableForm(const std::wstring& path) {
-  if (path.size() < kMaxPath || path.compare(0, 4, L"\\\\?\\") == 0) return path;
-  const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-  if (size == 0) return path;
-  std::wstring full(size, L'\0');
-  const DWORD length = GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
-  if (length == 0 || length >= size) return path;
-  full.resize(length);
-  if (full.compare(0, 2, L"\\\\") == 0) return L"\\\\?\\UNC\\" + full.substr(2);
-  return L"\\\\?\\" + full;
-}
-
-bool IsAlreadyThere(DWORD error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
-
-}  // namespace
-
-std::optional<OutputFile> OutputFile::Create(const WChar* path, std::uint32_t attributes) {
-  if (IsNullOrEmpty(path)) return std::nullopt;
-  DWORD flags =
-      attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
-  if (flags == 0) flags = FILE_ATTRIBUTE_NORMAL;
-  // A new file is the common case: one call makes it, under its own name.
-  HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, flags, nullptr);
-  if (file != INVALID_HANDLE_VALUE) return OutputFile(reinterpret_cast<std::intptr_t>(file), path, WString());
-  if (!IsAlreadyThere(GetLastError())) return std::nullopt;
-  // Wine lets root replace a read-only file; Windows never does.
-  const DWORD existing = GetFileAttributesW(path);
-  if (existing == INVALID_FILE_ATTRIBUTES || (existing & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
-    return std::nullopt;
-  }
-  static LONG counter = 0;
-  const unsigned first = static_cast<unsigned>(GetCurrentProcessId()) * 2654435761u +
-                         static_cast<unsigned>(InterlockedExchangeAdd(&counter, kTemporaryNameAttempts));
-  for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
-    const std::wstring temporary = OpenableForm(TemporaryPathBeside(path, first + static_cast<unsigned>(attempt)));
-    file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, flags, nullptr);
-    if (file != INVALID_HANDLE_VALUE) return OutputFile(reinterpret_cast<std::intptr_t>(file), path, temporary);
-    if (!IsAlreadyThere(GetLastError())) return std::nullopt;
-  }
-  return std::nullopt;
-}
-
-bool OutputFile::Write(const void* bytes, std::size_t size) {
-  const char* next = static_cast<const char*>(bytes);
-  while (size > 0) {
-    DWORD wanted = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
-    DWORD written = 0;
-    if (!WriteFile(AsHandle(handle_.value()), next, wanted, &written, nullptr) || written == 0) return false;
-    next += written;
-    size -= written;
-  }
-  return true;
-}
-
-bool OutputFile::SetTimes(const FileTimes& times) {
-  const FILETIME creation = AsFileTime(times.creation);
-  const FILETIME access = AsFileTime(times.access);
-  const FILETIME write = AsFileTime(times.write);
-  return SetFileTime(AsHandle(handle_.value()), times.creation != 0 ? &creation : nullptr,
-                     times.access != 0 ? &access : nullptr, times.write != 0 ? &write : nullptr);
-}
-
-bool OutputFile::MoveOver(const WString& from, const WString& to) {
-  return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING);
-}
-
-void OutputFile::Remove(const WString& path) {
-  // A read-only file is deleted only once it is writable.
-  SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-  DeleteFileW(path.c_str());
 }
 
 std::optional<std::uint64_t> FreeSpaceAt(const WChar* path) {
@@ -293,6 +215,63 @@ bool ReplaceFileAtomically(const WChar* path, std::string_view bytes) {
   if (complete && MoveOver(temporary, target)) return true;
   DeleteFileW(temporary.c_str());
   return false;
+}
+
+namespace {
+
+bool IsAlreadyThere(DWORD error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
+
+}  // namespace
+
+std::optional<OutputFile> OutputFile::Create(const WChar* path, std::uint32_t attributes) {
+  if (IsNullOrEmpty(path)) return std::nullopt;
+  DWORD flags =
+      attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
+  if (flags == 0) flags = FILE_ATTRIBUTE_NORMAL;
+  // A new file is the common case: one call makes it, under its own name.
+  HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, flags, nullptr);
+  if (file != INVALID_HANDLE_VALUE) return OutputFile(reinterpret_cast<std::intptr_t>(file), path, WString());
+  if (!IsAlreadyThere(GetLastError())) return std::nullopt;
+  // Wine lets root replace a read-only file; Windows never does.
+  const DWORD existing = GetFileAttributesW(path);
+  if (existing == INVALID_FILE_ATTRIBUTES || (existing & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+    return std::nullopt;
+  }
+  const std::wstring full = FullPath(path);
+  if (full.empty()) return std::nullopt;
+  std::wstring temporary = full.substr(0, full.rfind(L'\\') + 1) + TemporaryName();
+  if (temporary.size() >= kMaxPath) temporary = LongPathForm(temporary);
+  file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, flags, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  return OutputFile(reinterpret_cast<std::intptr_t>(file), path, temporary);
+}
+
+bool OutputFile::Write(const void* bytes, std::size_t size) {
+  const char* next = static_cast<const char*>(bytes);
+  while (size > 0) {
+    DWORD wanted = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
+    DWORD written = 0;
+    if (!WriteFile(AsHandle(handle_.value()), next, wanted, &written, nullptr) || written == 0) return false;
+    next += written;
+    size -= written;
+  }
+  return true;
+}
+
+bool OutputFile::SetTimes(const FileTimes& times) {
+  const FILETIME creation = AsFileTime(times.creation);
+  const FILETIME access = AsFileTime(times.access);
+  const FILETIME write = AsFileTime(times.write);
+  return SetFileTime(AsHandle(handle_.value()), times.creation != 0 ? &creation : nullptr,
+                     times.access != 0 ? &access : nullptr, times.write != 0 ? &write : nullptr);
+}
+
+bool OutputFile::PutInPlace(const WString& from, const WString& to) { return MoveOver(from, to); }
+
+void OutputFile::Remove(const WString& path) {
+  // A read-only file is deleted only once it is writable.
+  SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  DeleteFileW(path.c_str());
 }
 
 bool PathExists(const WChar* path) {

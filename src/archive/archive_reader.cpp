@@ -3,6 +3,7 @@
 #include <libdeflate.h>
 
 #include <cstdint>
+#include <new>
 #include <string>
 
 #include "archive/archive_file.h"
@@ -19,6 +20,7 @@ using R = ArchiveResult;
 
 constexpr std::size_t kBufferSize = 16384;       // inflated data, as it goes to the file
 constexpr std::size_t kInputBufferSize = 65536;  // stored data, as it comes from the archive
+constexpr std::size_t kWholePieceSize = 262144;  // data inflated in one piece, as it goes to the file
 constexpr std::uint64_t kLocalHeaderSize = 30;
 constexpr std::uint32_t kEncryptedFlag = 0x1;
 
@@ -45,6 +47,31 @@ void CopyName(const WString& name, ArchiveItem& item) {
 }
 
 }  // namespace
+
+bool ScratchBuffer::Reserve(std::size_t size) {
+  if (size <= capacity_ && bytes_) return true;
+  bytes_.reset();
+  capacity_ = 0;
+  bytes_.reset(new (std::nothrow) unsigned char[size > 0 ? size : 1]);
+  if (!bytes_) return false;
+  capacity_ = size;
+  return true;
+}
+
+DataSink::DataSink(const EntryFacts& facts, platform::OutputFile* out) : facts_(facts), out_(out) {}
+
+ArchiveResult DataSink::Take(const unsigned char* bytes, std::size_t count) {
+  // Data past the declared size is a corrupted entry, never written.
+  if (count > facts_.uncompressed_size - total_) return R::ArchiveDataError;
+  crc_ = libdeflate_crc32(crc_, bytes, count);
+  if (out_ != nullptr && !out_->Write(bytes, count)) return R::ArchiveWriteError;
+  total_ += count;
+  return R::ArchiveOk;
+}
+
+ArchiveResult DataSink::Verdict() const {
+  return total_ == facts_.uncompressed_size && crc_ == facts_.crc ? R::ArchiveOk : R::ArchiveDataError;
+}
 
 ArchiveReader::~ArchiveReader() {
   if (archive_ != nullptr) unzClose(archive_);
@@ -247,78 +274,110 @@ ArchiveResult ArchiveReader::TestItem(std::int32_t index) {
 }
 
 ArchiveResult ArchiveReader::CopyData(const EntryFacts& facts, platform::OutputFile* out) {
-  if (!buffer_) buffer_.reset(new unsigned char[kBufferSize + kInputBufferSize]);
-  unsigned char* const output = buffer_.get();
-  unsigned char* const input = buffer_.get() + kBufferSize;
-
-  std::uint64_t offset = facts.data_start;
-  std::uint64_t stored_left = facts.compressed_size;
-  // The next piece of stored data; 0 when it is all read, -1 when the
-  // archive file cannot give it.
-  const auto read_stored = [&]() -> std::int64_t {
-    const std::size_t count = stored_left < kInputBufferSize ? static_cast<std::size_t>(stored_left) : kInputBufferSize;
-    if (count == 0) return 0;
-    if (!file_->ReadExactly(offset, input, count)) return -1;
-    offset += count;
-    stored_left -= count;
-    return static_cast<std::int64_t>(count);
-  };
-
-  std::uint64_t total = 0;
-  std::uint32_t crc = 0;
-  // Data past the declared size is a corrupted entry, never written.
-  const auto emit = [&](const unsigned char* bytes, std::size_t count) {
-    if (count > facts.uncompressed_size - total) return R::ArchiveDataError;
-    crc = libdeflate_crc32(crc, bytes, count);
-    if (out != nullptr && !out->Write(bytes, count)) return R::ArchiveWriteError;
-    total += count;
-    return R::ArchiveOk;
-  };
-
+  // Stored data that runs past the end of the archive is corrupted, however
+  // early its stream ends.
+  if (facts.compressed_size > file_->size() || facts.data_start > file_->size() - facts.compressed_size) {
+    return R::ArchiveDataError;
+  }
+  DataSink sink(facts, out);
+  ArchiveResult result;
   if (facts.method == 0) {
-    for (;;) {
-      const std::int64_t got = read_stored();
-      if (got < 0) return R::ArchiveDataError;
-      if (got == 0) break;
-      const ArchiveResult result = emit(input, static_cast<std::size_t>(got));
-      if (result != R::ArchiveOk) return result;
-    }
+    result = CopyStored(facts, sink);
+  } else if (ReserveWholeInflate(facts)) {
+    result = InflateWhole(facts, sink);
   } else {
-    if (!inflater_) {
-      inflater_.reset(new z_stream{});
-      if (inflateInit2(inflater_.get(), -MAX_WBITS) != Z_OK) {
-        inflater_.reset();
-        return R::ArchiveDataError;
-      }
-    } else if (inflateReset(inflater_.get()) != Z_OK) {
+    result = InflateStreamed(facts, sink);
+  }
+  return result != R::ArchiveOk ? result : sink.Verdict();
+}
+
+unsigned char* ArchiveReader::StreamBuffers() {
+  if (!buffer_) buffer_.reset(new unsigned char[kBufferSize + kInputBufferSize]);
+  return buffer_.get();
+}
+
+ArchiveResult ArchiveReader::CopyStored(const EntryFacts& facts, DataSink& sink) {
+  unsigned char* const input = StreamBuffers() + kBufferSize;
+  for (std::uint64_t offset = facts.data_start, left = facts.compressed_size; left > 0;) {
+    const std::size_t count = left < kInputBufferSize ? static_cast<std::size_t>(left) : kInputBufferSize;
+    if (!file_->ReadExactly(offset, input, count)) return R::ArchiveDataError;
+    const ArchiveResult result = sink.Take(input, count);
+    if (result != R::ArchiveOk) return result;
+    offset += count;
+    left -= count;
+  }
+  return R::ArchiveOk;
+}
+
+bool ArchiveReader::ReserveWholeInflate(const EntryFacts& facts) {
+  if (facts.uncompressed_size > whole_inflate_limit_ || facts.compressed_size > whole_inflate_limit_) return false;
+  if (!decompressor_) decompressor_.reset(libdeflate_alloc_decompressor());
+  // Without the memory the entry streams, as a larger one does.
+  return decompressor_ && whole_input_.Reserve(static_cast<std::size_t>(facts.compressed_size)) &&
+         whole_output_.Reserve(static_cast<std::size_t>(facts.uncompressed_size));
+}
+
+ArchiveResult ArchiveReader::InflateWhole(const EntryFacts& facts, DataSink& sink) {
+  const auto input_size = static_cast<std::size_t>(facts.compressed_size);
+  const auto output_size = static_cast<std::size_t>(facts.uncompressed_size);
+  if (!file_->ReadExactly(facts.data_start, whole_input_.data(), input_size)) return R::ArchiveDataError;
+  // Without a place for the actual size, libdeflate insists on the declared
+  // one: a stream that ends before it or runs past it fails, as it does
+  // streamed. Data after the end of the stream is ignored, as it is there.
+  if (libdeflate_deflate_decompress(decompressor_.get(), whole_input_.data(), input_size, whole_output_.data(),
+                                    output_size, nullptr) != LIBDEFLATE_SUCCESS) {
+    return R::ArchiveDataError;
+  }
+  // In pieces that stay in the cache between the CRC-32 and the write.
+  for (std::size_t done = 0; done < output_size; done += kWholePieceSize) {
+    const std::size_t count = output_size - done < kWholePieceSize ? output_size - done : kWholePieceSize;
+    const ArchiveResult result = sink.Take(whole_output_.data() + done, count);
+    if (result != R::ArchiveOk) return result;
+  }
+  return R::ArchiveOk;
+}
+
+ArchiveResult ArchiveReader::InflateStreamed(const EntryFacts& facts, DataSink& sink) {
+  unsigned char* const output = StreamBuffers();
+  unsigned char* const input = output + kBufferSize;
+  if (!inflater_) {
+    inflater_.reset(new z_stream{});
+    if (inflateInit2(inflater_.get(), -MAX_WBITS) != Z_OK) {
+      inflater_.reset();
       return R::ArchiveDataError;
     }
-    z_stream& stream = *inflater_;
-    stream.avail_in = 0;
-    bool input_ended = false;
-    int status;
-    do {
-      if (stream.avail_in == 0 && !input_ended) {
-        const std::int64_t got = read_stored();
-        if (got < 0) return R::ArchiveDataError;
-        input_ended = got == 0;
-        stream.next_in = input;
-        stream.avail_in = static_cast<uInt>(got);
-      }
-      stream.next_out = output;
-      stream.avail_out = kBufferSize;
-      status = inflate(&stream, Z_NO_FLUSH);
-      if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) return R::ArchiveDataError;
-      const std::size_t produced = kBufferSize - stream.avail_out;
-      if (produced > 0) {
-        const ArchiveResult result = emit(output, produced);
-        if (result != R::ArchiveOk) return result;
-      } else if (status == Z_BUF_ERROR && input_ended) {
-        return R::ArchiveDataError;  // the stored data ends inside the stream
-      }
-    } while (status != Z_STREAM_END);
+  } else if (inflateReset(inflater_.get()) != Z_OK) {
+    return R::ArchiveDataError;
   }
-  if (total != facts.uncompressed_size || crc != facts.crc) return R::ArchiveDataError;
+  z_stream& stream = *inflater_;
+  stream.avail_in = 0;
+  std::uint64_t offset = facts.data_start;
+  std::uint64_t stored_left = facts.compressed_size;
+  bool input_ended = false;
+  int status;
+  do {
+    if (stream.avail_in == 0 && !input_ended) {
+      const std::size_t count =
+          stored_left < kInputBufferSize ? static_cast<std::size_t>(stored_left) : kInputBufferSize;
+      if (count > 0 && !file_->ReadExactly(offset, input, count)) return R::ArchiveDataError;
+      offset += count;
+      stored_left -= count;
+      input_ended = count == 0;
+      stream.next_in = input;
+      stream.avail_in = static_cast<uInt>(count);
+    }
+    stream.next_out = output;
+    stream.avail_out = kBufferSize;
+    status = inflate(&stream, Z_NO_FLUSH);
+    if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) return R::ArchiveDataError;
+    const std::size_t produced = kBufferSize - stream.avail_out;
+    if (produced > 0) {
+      const ArchiveResult result = sink.Take(output, produced);
+      if (result != R::ArchiveOk) return result;
+    } else if (status == Z_BUF_ERROR && input_ended) {
+      return R::ArchiveDataError;  // the stored data ends inside the stream
+    }
+  } while (status != Z_STREAM_END);
   return R::ArchiveOk;
 }
 

@@ -7,6 +7,7 @@
 #ifndef KIV_ARCHIVE_ARCHIVE_READER_H
 #define KIV_ARCHIVE_ARCHIVE_READER_H
 
+#include <libdeflate.h>
 #include <unzip.h>
 #include <zlib.h>
 
@@ -33,6 +34,39 @@ struct EntryFacts {
   std::uint64_t span_end;
 };
 
+// A block that only grows, left uninitialised.
+class ScratchBuffer {
+ public:
+  // False when the memory is not there; the block is then gone.
+  bool Reserve(std::size_t size);
+  unsigned char* data() const { return bytes_.get(); }
+
+ private:
+  std::unique_ptr<unsigned char[]> bytes_;
+  std::size_t capacity_ = 0;
+};
+
+// Where an entry's data goes: counted against the declared size, summed
+// into the CRC-32, and written to the file, if there is one.
+class DataSink {
+ public:
+  DataSink(const EntryFacts& facts, platform::OutputFile* out);
+  // Fails the entry when the data runs past its declared size or the write fails.
+  ArchiveResult Take(const unsigned char* bytes, std::size_t count);
+  // Whether all the data came and matches the CRC-32.
+  ArchiveResult Verdict() const;
+
+ private:
+  const EntryFacts& facts_;
+  platform::OutputFile* out_;
+  std::uint64_t total_ = 0;
+  std::uint32_t crc_ = 0;
+};
+
+// Entries whose data and compressed data each fit in this many bytes are
+// inflated in one piece (libdeflate), larger ones streamed (zlib).
+constexpr std::uint64_t kWholeInflateLimit = 64 << 20;
+
 class ArchiveReader {
  public:
   ~ArchiveReader();
@@ -53,6 +87,9 @@ class ArchiveReader {
   ArchiveResult TestItem(std::int32_t index);
   // minizip's entry; -1 after a walk of the central directory failed.
   std::int32_t current_entry() const { return current_entry_; }
+  // Another bound for inflating in one piece (0: everything streams), for
+  // the tests and the fuzz target that hold both ways to the same checks.
+  void set_whole_inflate_limit(std::uint64_t bytes) { whole_inflate_limit_ = bytes; }
 
  private:
   friend std::unique_ptr<ArchiveReader> OpenArchiveReader(const WChar* path);
@@ -63,6 +100,12 @@ class ArchiveReader {
   ArchiveResult ClaimSpan(std::int32_t index, const EntryFacts& facts);
   ArchiveResult ExtractFile(const ArchiveItem& item, const EntryFacts& facts, const WChar* target_path);
   ArchiveResult CopyData(const EntryFacts& facts, platform::OutputFile* out);  // none: data checked only
+  unsigned char* StreamBuffers();  // the extraction buffer, then the input buffer
+  ArchiveResult CopyStored(const EntryFacts& facts, DataSink& sink);
+  // Whether the entry is to be inflated in one piece, with its memory ready.
+  bool ReserveWholeInflate(const EntryFacts& facts);
+  ArchiveResult InflateWhole(const EntryFacts& facts, DataSink& sink);
+  ArchiveResult InflateStreamed(const EntryFacts& facts, DataSink& sink);
 
   unzFile archive_ = nullptr;    // none for an archive of no items
   ArchiveFile* file_ = nullptr;  // the file under archive_, owned by minizip
@@ -75,6 +118,13 @@ class ArchiveReader {
   std::unique_ptr<unsigned char[]> buffer_;  // extraction buffer and input, allocated once
   WString last_directory_;                   // the folder last made ready for a file
   std::unique_ptr<z_stream> inflater_;
+  struct DecompressorDeleter {
+    void operator()(libdeflate_decompressor* decompressor) const { libdeflate_free_decompressor(decompressor); }
+  };
+  std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> decompressor_;
+  ScratchBuffer whole_input_;   // the compressed data of an entry inflated in one piece
+  ScratchBuffer whole_output_;  // and its data; both kept for the next entry
+  std::uint64_t whole_inflate_limit_ = kWholeInflateLimit;
   // Byte ranges of the entries extracted so far, by start: to refuse entries
   // that share their data with another (the overlapping-entries bomb).
   std::map<std::uint64_t, std::pair<std::uint64_t, std::int32_t>> claimed_spans_;

@@ -18,21 +18,6 @@ void Put32(std::string& out, std::uint32_t value) {
   Put16(out, value >> 16);
 }
 
-std::string RawDeflate(const std::string& data) {
-  z_stream stream{};
-  if (deflateInit2(&stream, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-    throw std::runtime_error("deflate");
-  std::string out(deflateBound(&stream, static_cast<uLong>(data.size())), '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  stream.avail_in = static_cast<uInt>(data.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  deflate(&stream, Z_FINISH);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  return out;
-}
-
 struct Written {
   std::uint32_t offset;
   std::uint32_t crc;
@@ -68,7 +53,7 @@ std::string Build(const std::vector<ZipEntry>& entries, std::optional<std::uint1
     w.crc = entry.crc ? *entry.crc
                       : static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(entry.data.data()),
                                                          static_cast<uInt>(entry.data.size())));
-    w.compressed_size = static_cast<std::uint32_t>(stored.size());
+    w.compressed_size = entry.compressed_size ? *entry.compressed_size : static_cast<std::uint32_t>(stored.size());
     w.uncompressed_size =
         entry.uncompressed_size ? *entry.uncompressed_size : static_cast<std::uint32_t>(entry.data.size());
     w.offset = static_cast<std::uint32_t>(zip.size());
@@ -110,6 +95,21 @@ std::string Build(const std::vector<ZipEntry>& entries, std::optional<std::uint1
 }
 
 }  // namespace
+
+std::string RawDeflate(const std::string& data) {
+  z_stream stream{};
+  if (deflateInit2(&stream, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    throw std::runtime_error("deflate");
+  std::string out(deflateBound(&stream, static_cast<uLong>(data.size())), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  stream.avail_in = static_cast<uInt>(data.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return out;
+}
 
 std::string BuildZip(const std::vector<ZipEntry>& entries) { return Build(entries, std::nullopt); }
 

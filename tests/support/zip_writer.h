@@ -40,6 +40,7 @@ struct ZipEntry {
   // Faults: values written instead of the true ones.
   std::optional<std::uint32_t> crc;
   std::optional<std::uint32_t> uncompressed_size;   // in both headers
+  std::optional<std::uint32_t> compressed_size;     // in both headers
   std::optional<std::string> stored_bytes;          // the entry's data as stored
   std::optional<std::uint16_t> local_method;        // the local header's method
   std::optional<std::uint16_t> local_extra_length;  // the local header's extra length
@@ -48,6 +49,9 @@ struct ZipEntry {
 };
 
 std::string BuildZip(const std::vector<ZipEntry>& entries);
+
+// `data` as a raw deflate stream, as BuildZip stores a deflated entry.
+std::string RawDeflate(const std::string& data);
 
 // An end record whose entry counts say `count` instead of the real number.
 std::string BuildZipClaimingCount(const std::vector<ZipEntry>& entries, std::uint16_t count);

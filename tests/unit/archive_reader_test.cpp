@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "archive/item_metadata.h"
@@ -209,6 +210,47 @@ TEST_F(ArchiveReaderTest, ExtractedDataMustMatchItsSizeAndCrc) {
     }
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "out"), {}), 3) << "no temporary file stays";
+}
+
+// Entries within the bound are inflated in one piece, larger ones streamed:
+// either way, on both sides of the bound, the data is held to its declared
+// size and CRC-32, and stored data that runs past the end of the archive
+// fails however early its stream ends.
+TEST_F(ArchiveReaderTest, InflatedInOnePieceOrStreamedTheDataIsCheckedAlike) {
+  const std::string data = test::PatternBytes(100000);
+  std::string noise(70000, '\0');  // deflates to a little more than itself
+  std::mt19937 generator(5);
+  for (char& byte : noise) byte = static_cast<char>(generator());
+  ZipEntry longer{"longer", data};
+  longer.uncompressed_size = 99999;
+  ZipEntry shorter{"shorter", data};
+  shorter.uncompressed_size = 100001;
+  ZipEntry bad_crc{"bad_crc", data};
+  bad_crc.crc = 1;
+  ZipEntry past_end{"past_end", data};
+  past_end.stored_bytes = test::RawDeflate(data) + noise;
+  past_end.compressed_size = static_cast<std::uint32_t>(past_end.stored_bytes->size() + 1000000);
+  const struct {
+    ZipEntry entry;
+    R result;
+  } cases[] = {
+      {{"exact", data}, R::ArchiveOk}, {{"noise", noise}, R::ArchiveOk}, {longer, R::ArchiveDataError},
+      {shorter, R::ArchiveDataError},  {bad_crc, R::ArchiveDataError},   {past_end, R::ArchiveDataError},
+  };
+  for (const std::uint64_t limit : {std::uint64_t{0}, std::uint64_t{70000}, std::uint64_t{99999},
+                                    std::uint64_t{100000}, kWholeInflateLimit}) {
+    for (const auto& c : cases) {
+      auto reader = Open(test::BuildZip({c.entry}));
+      ASSERT_TRUE(reader);
+      reader->set_whole_inflate_limit(limit);
+      const std::string name = std::to_string(limit) + "-" + c.entry.name;
+      EXPECT_EQ(Extract(*reader, 0, name), c.result) << name;
+      if (c.result == R::ArchiveOk) {
+        EXPECT_EQ(ReadAll(dir_ / "out" / name), c.entry.data) << name;
+      }
+    }
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "out"), {}), 10) << "only the good entries left files";
 }
 
 TEST_F(ArchiveReaderTest, EncryptedAndOverlappingEntriesAreNotExtracted) {

@@ -4,8 +4,10 @@
 // 1032:1). Every file in it must be the target of an item that was
 // extracted: an item that fails leaves neither its partial data nor a
 // temporary file. The second run meets every target of the first in place:
-// a file whose item does not extract again must stay exactly as it was. The
-// same bytes also go straight to the walk of a local extra field.
+// a file whose item does not extract again must stay exactly as it was. Each
+// item's data must pass or fail alike inflated in one piece (libdeflate) and
+// streamed (zlib). The same bytes also go straight to the walk of a local
+// extra field.
 #include <unistd.h>
 
 #include <cstddef>
@@ -22,6 +24,7 @@
 #include <set>
 #include <string>
 
+#include "archive/archive_reader.h"
 #include "archive/extract_all.h"
 #include "archive/item_metadata.h"
 #include "fuzz_paths.h"
@@ -115,6 +118,19 @@ void CheckOnlyExtractedFilesAppeared(const Run& run, const std::map<PathKey, Sna
   }
 }
 
+void CheckBothInflatesAgree(const fs::path& archive) {
+  auto whole = kiv::archive::OpenArchiveReader(Wide(archive).c_str());
+  auto streamed = kiv::archive::OpenArchiveReader(Wide(archive).c_str());
+  if (!whole || !streamed) return;
+  streamed->set_whole_inflate_limit(0);
+  for (std::int32_t index = 0; index < whole->item_count(); ++index) {
+    if (whole->TestItem(index) != streamed->TestItem(index)) {
+      Fail("inflated in one piece and streamed, an item tests differently", archive);
+    }
+    if (whole->current_entry() < 0) break;  // the central directory ends here
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -149,6 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckOnlyExtractedFilesAppeared(run, files, now);
     files = std::move(now);
   }
+  CheckBothInflatesAgree(archive);
 
   for (const auto& entry : fs::directory_iterator(dir)) {
     if (entry.path() != archive && entry.path() != box) Fail("written beside the destination", entry.path());

@@ -552,6 +552,16 @@ KIV_API int KIV_CALL KivLogcat(const KivWChar *format, ...);
  * refused, and no name, path or folder level longer than 259 units is cut
  * into another: nothing is written outside the destination. A name ending
  * in '/' or '\' is a folder.
+ *
+ * Memory: an item whose size and compressed size, as the archive declares
+ * them, are each at most 64 MiB is inflated in one piece, its compressed
+ * data and its data both in memory. So a call may take up to 128 MiB (the
+ * largest block of each kind, kept until it returns) besides under 200 KiB of
+ * its own, whatever the archive holds. In a 32-bit process, where that much
+ * contiguous address space may be missing, an item whose blocks cannot be
+ * had is inflated through the small buffers instead, as larger items always
+ * are: lack of memory for it never fails an item, and the checks are the
+ * same either way.
  */
 KIV_API int KIV_CALL UnZipAllFile(const KivWChar *destinationDirectory, const KivWChar *archivePath);
 

@@ -7,6 +7,19 @@ namespace kiv::archive {
 ArchiveFile::ArchiveFile(platform::InputFile file, std::uint64_t size) : file_(std::move(file)), size_(size) {}
 
 bool ArchiveFile::ReadExactly(std::uint64_t offset, void* buffer, std::size_t count) {
+  // A small entry's data mostly follows its local header in the window
+  // that header was read through.
+  for (const Window& window : windows_) {
+    if (offset >= window.start && offset - window.start <= window.length &&
+        count <= window.length - (offset - window.start)) {
+      std::memcpy(buffer, window.bytes.get() + (offset - window.start), count);
+      return true;
+    }
+  }
+  return ReadFromFile(offset, buffer, count);
+}
+
+bool ArchiveFile::ReadFromFile(std::uint64_t offset, void* buffer, std::size_t count) {
   auto* next = static_cast<unsigned char*>(buffer);
   while (count > 0) {
     const std::size_t got = file_.ReadAt(offset, next, count);
@@ -22,7 +35,7 @@ std::size_t ArchiveFile::Read(void* buffer, std::size_t count) {
   if (position_ >= size_ || count == 0) return 0;
   if (count > size_ - position_) count = static_cast<std::size_t>(size_ - position_);
   if (count >= kWindowSize) {
-    if (!ReadExactly(position_, buffer, count)) return 0;
+    if (!ReadFromFile(position_, buffer, count)) return 0;
     position_ += count;
     return count;
   }
@@ -40,7 +53,7 @@ std::size_t ArchiveFile::Read(void* buffer, std::size_t count) {
   const std::uint64_t left = size_ - position_;
   const std::size_t length = left < kWindowSize ? static_cast<std::size_t>(left) : kWindowSize;
   window.length = 0;
-  if (!ReadExactly(position_, window.bytes.get(), length)) return 0;
+  if (!ReadFromFile(position_, window.bytes.get(), length)) return 0;
   window.start = position_;
   window.length = length;
   std::memcpy(buffer, window.bytes.get(), count);

@@ -20,8 +20,8 @@ class ArchiveFile {
   ArchiveFile(platform::InputFile file, std::uint64_t size);
 
   std::uint64_t size() const { return size_; }
-  // Reads exactly `count` bytes at `offset`, past the windows; false when
-  // fewer arrive.
+  // Reads exactly `count` bytes at `offset`: from a window that holds them
+  // all, else straight from the file; false when fewer arrive.
   bool ReadExactly(std::uint64_t offset, void* buffer, std::size_t count);
   // Sequential reading from the position minizip seeks to.
   std::size_t Read(void* buffer, std::size_t count);
@@ -30,6 +30,8 @@ class ArchiveFile {
 
  private:
   static constexpr std::size_t kWindowSize = 16384;
+
+  bool ReadFromFile(std::uint64_t offset, void* buffer, std::size_t count);
 
   // Two windows: minizip alternates between the central directory and the
   // local headers, and each keeps its own.

@@ -237,8 +237,8 @@ TEST_F(ArchiveReaderTest, InflatedInOnePieceOrStreamedTheDataIsCheckedAlike) {
       {{"exact", data}, R::ArchiveOk}, {{"noise", noise}, R::ArchiveOk}, {longer, R::ArchiveDataError},
       {shorter, R::ArchiveDataError},  {bad_crc, R::ArchiveDataError},   {past_end, R::ArchiveDataError},
   };
-  for (const std::uint64_t limit : {std::uint64_t{0}, std::uint64_t{70000}, std::uint64_t{99999},
-                                    std::uint64_t{100000}, kWholeInflateLimit}) {
+  for (const std::uint64_t limit :
+       {std::uint64_t{0}, std::uint64_t{70000}, std::uint64_t{99999}, std::uint64_t{100000}, kWholeInflateLimit}) {
     for (const auto& c : cases) {
       auto reader = Open(test::BuildZip({c.entry}));
       ASSERT_TRUE(reader);

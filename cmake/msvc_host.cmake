@@ -13,7 +13,8 @@ find_file(KIV_MINGW_KERNEL32 libkernel32.a PATHS /usr/i686-w64-mingw32/lib NO_DE
 
 set(KIV_MSVC_COMPILE_OPTIONS
     --target=i686-pc-windows-msvc -O2 -Wall -Wextra -Werror -fno-exceptions -fno-rtti
-    -fno-stack-protector -mno-stack-arg-probe -ffreestanding -I${CMAKE_SOURCE_DIR}/include)
+    -fno-stack-protector -mno-stack-arg-probe -ffreestanding
+    -I${CMAKE_SOURCE_DIR}/include -I${KIV_GENERATED_INCLUDE_DIR})
 
 # kiv_add_msvc_host(NAME SOURCES a.c b.cpp [OPTIONS extra compile options])
 # builds bin/NAME.exe beside KivUtils.dll.

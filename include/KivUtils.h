@@ -22,6 +22,19 @@
 #ifndef KIVUTILS_H
 #define KIVUTILS_H
 
+/*
+ * Version: KivUtilsVersion.h, installed beside this header, defines
+ * KIVUTILS_VERSION_MAJOR, KIVUTILS_VERSION_MINOR, KIVUTILS_VERSION_PATCH and
+ * KIVUTILS_VERSION_STRING ("major.minor.patch") of the release the header
+ * belongs to. Releases with the same major version export the same functions
+ * with the same records: a host built against one of them runs with any
+ * other. An export or record added, removed or changed makes a new major
+ * version (and on Linux a new SONAME, libKivUtils.so.<major>). A minor version
+ * extends what existing functions do within their documented results; a
+ * patch version only fixes.
+ */
+#include "KivUtilsVersion.h"
+
 #include <stddef.h>
 #include <stdint.h>
 

@@ -12,3 +12,9 @@ int header_is_usable(void) {
   KivWChar text[] = KIV_WTEXT("x");
   return digest != 0 && unzip != 0 && text[0] == 'x';
 }
+
+/* The version macros are numbers a host can test in #if. */
+#if !defined(KIVUTILS_VERSION_STRING) || KIVUTILS_VERSION_MAJOR < 1 || KIVUTILS_VERSION_MINOR < 0 || \
+    KIVUTILS_VERSION_PATCH < 0
+#error "KivUtils.h gives no usable version"
+#endif

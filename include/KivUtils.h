@@ -481,8 +481,12 @@ typedef char KivInstallerUiRecordRuntimeCheck[offsetof(KivInstallerUiRecord, run
  * members in ascending order of their names, one a line indented by three
  * spaces: each counter of `*record` under its field's name as a JSON integer
  * (negative values stay negative) and "hostid", the JSON string of `hostId`
- * in the calling thread's ANSI code page cut to at most 32 bytes, never
- * inside a character. The text goes into a new zero-terminated buffer from
+ * (characters beyond ASCII as "\uXXXX" escapes). The identifier is cut to its
+ * first characters whose form in the calling thread's ANSI code page takes
+ * at most 32 bytes, never inside a character (a character the code page lacks
+ * counts as its default character), and those characters arrive as the host
+ * wrote them, not as their ANSI form; an unpaired surrogate arrives as
+ * U+FFFD. The text goes into a new zero-terminated buffer from
  * the library's heap, whose address is stored in `*info`; the host owns it
  * and frees it with ReleaseKivInstallerUiRecordInfo only. Returns the text's
  * length in bytes, terminator not counted. Returns 0, allocates nothing and

@@ -73,7 +73,7 @@ TEST(UsageRecordHostId, CutToWholeCharactersOfTheAnsiForm) {
 TEST(UsageRecordHostId, TextIsUtf8OfTheKeptCharacters) {
   EXPECT_EQ(kiv::usage::HostIdText(WString{0x4E2D, 0x6587, '-', '1'}), "\xE4\xB8\xAD\xE6\x96\x87-1");
   EXPECT_EQ(kiv::usage::HostIdText(WString(40, KivWChar('h'))), std::string(32, 'h'));
-  EXPECT_EQ(kiv::usage::HostIdText(WString{'a', 0xD800, 'b'}), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(kiv::usage::HostIdText(WString{'a', 0xD800, '-'}), "a\xEF\xBF\xBD-");
   const std::string json = kiv::usage::UsageRecordJson(Counting(), kiv::usage::HostIdText(WString{0x4E2D, 0x6587}));
   EXPECT_NE(json.find("   \"hostid\" : \"\\u4e2d\\u6587\",\n"), std::string::npos) << json;
 }

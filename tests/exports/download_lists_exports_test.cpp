@@ -757,8 +757,9 @@ TEST_F(DownloadListFiles, ReleaseFreesRecordsAndTheirHostObjects) {
   EXPECT_EQ(destroyed, 3);
 }
 
-// Texts outside ASCII go through the calling thread's ANSI code page. The
-// Windows cases run where the test's environment names the code page.
+// Texts outside ASCII go through the calling thread's ANSI code page; paths
+// do not. The Windows cases run where the test's environment names the code
+// page.
 TEST_F(DownloadListFiles, NonAsciiTextsRoundTripThroughTheAnsiCodePage) {
   struct Case {
     const char* code_page;  // "utf-8" natively
@@ -770,11 +771,8 @@ TEST_F(DownloadListFiles, NonAsciiTextsRoundTripThroughTheAnsiCodePage) {
       {"1252", {0x00e9, 0x00fc}, "\xe9\xfc"},
       {"936", {0x4e2d, 0x6587}, "\xd6\xd0\xce\xc4"},
   };
-  const std::string code_page = kiv::test::AnsiCodePageUnderTest();
-  int ran = 0;
-  for (const Case& c : cases) {
-    if (code_page != c.code_page) continue;
-    ++ran;
+  for (const Case* row : kiv::test::CasesOfThisCodePage(cases)) {
+    const Case& c = *row;
     fs::remove(file_);
     const KivWString text(c.text.begin(), c.text.end());
     HostList<DownloadRecord> list;
@@ -793,16 +791,42 @@ TEST_F(DownloadListFiles, NonAsciiTextsRoundTripThroughTheAnsiCodePage) {
     EXPECT_EQ((*loaded)[0]->FileInfo.FilePath, r.FileInfo.FilePath);
     EXPECT_EQ((*loaded)[0]->ImgFilePath, text);
 
-    // Paths stay wide all the way to the system. (Wine under a Chinese
-    // locale that the Unix side lacks cannot name such a file at all.)
-    if (code_page == "936") continue;
-    const kiv::test::WString path = WidePath(dir_) + KIV_WTEXT("/") + KivWString(text) + KIV_WTEXT(".xml");
+    // Paths stay wide all the way to the system: both families in a list
+    // file named in these characters, in a folder named so too.
+    const KivWString folder = WidePath(dir_) + W("/") + text;
+    ASSERT_TRUE(fs::create_directory(fs::path(folder))) << c.code_page;
+    const KivWString path = folder + W("\\") + text + W(".xml");
+    HostList<DownloadRecord> downloads;
+    downloads.Add("d").FileInfo.Key += text;
+    downloads.Add("e");
     HostList<DownloadFileInfo> history;
-    history.Add("h");
+    history.Add("h").Key += text;
+    history.Add("i");
+    ASSERT_EQ(KivUtilsSaveDownloadList(downloads.get(), path.c_str()), 1);
     ASSERT_EQ(KivUtilsSaveGameHistoryList(history.get(), path.c_str()), 1);
+    EXPECT_EQ(KivUtilsGetDownloadCount(path.c_str()), 2);
+    EXPECT_EQ(KivUtilsGetHistoryCount(path.c_str()), 2);
+    LoadedDownloads loadedDownloads(KivUtilsLoadDownloadList(path.c_str()));
+    LoadedHistory loadedHistory(KivUtilsLoadGameHistoryList(path.c_str()));
+    ASSERT_NE(loadedDownloads, nullptr);
+    ASSERT_NE(loadedHistory, nullptr);
+    ASSERT_EQ(loadedDownloads->size(), 2u);
+    ASSERT_EQ(loadedHistory->size(), 2u);
+    EXPECT_EQ((*loadedDownloads)[0]->FileInfo.Key, W("d") + text);
+    EXPECT_EQ((*loadedHistory)[0]->Key, W("h") + text);
+    HostList<DownloadRecord> removeDownload;
+    removeDownload.Add("d").FileInfo.Key += text;
+    HostList<DownloadFileInfo> removeHistory;
+    removeHistory.Add("h").Key += text;
+    EXPECT_EQ(KivUtilsRemoveDownloadList(removeDownload.get(), path.c_str()), 1);
+    EXPECT_EQ(KivUtilsRemoveGameHistoryList(removeHistory.get(), path.c_str()), 1);
+    EXPECT_EQ(KivUtilsGetDownloadCount(path.c_str()), 1);
     EXPECT_EQ(KivUtilsGetHistoryCount(path.c_str()), 1);
+    std::vector<KivWString> names;
+    for (const auto& entry : fs::directory_iterator(fs::path(folder)))
+      names.push_back(WidePath(entry.path().filename()));
+    EXPECT_EQ(names, std::vector<KivWString>{text + W(".xml")}) << c.code_page;
   }
-  EXPECT_EQ(ran, 1) << "no case for code page " << code_page;
 }
 
 #if !defined(_WIN32)

@@ -1,7 +1,6 @@
 // kivtool list: the download list and the download history list that one
 // list file holds, as the library loads them.
 #include <algorithm>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,34 +36,27 @@ void PrintTable(const std::vector<Row>& rows) {
   }
 }
 
-struct DownloadsDeleter {
-  void operator()(DownloadRecordList* list) const { downloads::ReleaseDownloadRecords(list); }
-};
-struct HistoryDeleter {
-  void operator()(DownloadFileInfoList* list) const { downloads::ReleaseHistoryRecords(list); }
-};
-
-void PrintDownloads(const DownloadRecordList& list, std::int32_t count) {
+void PrintDownloads(const std::vector<downloads::DownloadEntry>& list, std::int32_t count) {
   PrintLine("DownloadList: " + std::to_string(list.size()) + " items, Count " + std::to_string(count));
   std::vector<Row> rows = {{"Key", "FileSize", "Crc32", "StartTime", "SustainedTime", "MaxDownloadSpeed",
                             "MinDownloadSpeed", "Url", "FilePath", "ImgUrl", "ImgFilePath"}};
-  for (const DownloadRecord* record : list) {
-    const DownloadFileInfo& file = record->FileInfo;
+  for (const downloads::DownloadEntry& record : list) {
+    const downloads::FileEntry& file = record.FileInfo;
     rows.push_back({Narrow(file.Key), std::to_string(file.FileSize), Narrow(file.Crc32),
-                    std::to_string(record->StartTime), std::to_string(record->SustainedTime),
-                    downloads::FormatSpeed(record->MaxDownloadSpeed), downloads::FormatSpeed(record->MinDownloadSpeed),
-                    Narrow(file.Url), Narrow(file.FilePath), Narrow(file.ImgUrl), Narrow(record->ImgFilePath)});
+                    std::to_string(record.StartTime), std::to_string(record.SustainedTime),
+                    downloads::FormatSpeed(record.MaxDownloadSpeed), downloads::FormatSpeed(record.MinDownloadSpeed),
+                    Narrow(file.Url), Narrow(file.FilePath), Narrow(file.ImgUrl), Narrow(record.ImgFilePath)});
   }
   PrintTable(rows);
 }
 
-void PrintHistory(const DownloadFileInfoList& list, std::int32_t count) {
+void PrintHistory(const std::vector<downloads::FileEntry>& list, std::int32_t count) {
   PrintLine("DownloadHistoryList: " + std::to_string(list.size()) + " items, Count " + std::to_string(count));
   std::vector<Row> rows = {{"Key", "Filesize", "Crc32", "DownloadedTime", "Url", "FilePath", "ImgUrl"}};
-  for (const DownloadFileInfo* file : list) {
-    rows.push_back({Narrow(file->Key), std::to_string(file->FileSize), Narrow(file->Crc32),
-                    std::to_string(file->DownloadedTime), Narrow(file->Url), Narrow(file->FilePath),
-                    Narrow(file->ImgUrl)});
+  for (const downloads::FileEntry& file : list) {
+    rows.push_back({Narrow(file.Key), std::to_string(file.FileSize), Narrow(file.Crc32),
+                    std::to_string(file.DownloadedTime), Narrow(file.Url), Narrow(file.FilePath),
+                    Narrow(file.ImgUrl)});
   }
   PrintTable(rows);
 }
@@ -75,8 +67,8 @@ int Show(const WString& path) {
   // as ".bad" on its next write): the tool says so instead.
   const auto document = downloads::OpenListDocument(path.c_str(), "DownloadList");
   if (document && document->unparsable) return FailOn(path, "does not parse as XML");
-  const std::unique_ptr<DownloadRecordList, DownloadsDeleter> list(downloads::LoadDownloadRecords(path.c_str()));
-  const std::unique_ptr<DownloadFileInfoList, HistoryDeleter> history(downloads::LoadHistoryRecords(path.c_str()));
+  const auto list = downloads::LoadDownloadEntries(path.c_str());
+  const auto history = downloads::LoadHistoryEntries(path.c_str());
   if (!list || !history) return FailOn(path, "holds no XML element");
   PrintDownloads(*list, downloads::StoredDownloadCount(path.c_str()));
   PrintLine("");

@@ -10,12 +10,14 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
 #include <share.h>
+#include <windows.h>
 #else
 #include <signal.h>
 #include <sys/wait.h>
@@ -42,6 +44,10 @@ KivWString W(const char* ascii) {
 
 std::string Narrow(const KivWString& text) { return kiv::test::Narrow(text.c_str()); }
 
+// The header's list type of each record type.
+template <typename Record>
+using ListOf = std::conditional_t<std::is_same_v<Record, DownloadRecord>, DownloadRecordList, DownloadFileInfoList>;
+
 // A host's list: it owns its records; the library only reads them.
 template <typename Record>
 class HostList {
@@ -53,14 +59,14 @@ class HostList {
     return *owned_.back();
   }
   void AddNull() { pointers_.push_back(nullptr); }
-  std::vector<Record*>* get() { return &pointers_; }
+  ListOf<Record>* get() { return &pointers_; }
 
  private:
   static KivWString& KeyOf(DownloadRecord& r) { return r.FileInfo.Key; }
   static KivWString& KeyOf(DownloadFileInfo& r) { return r.Key; }
 
   std::vector<std::unique_ptr<Record>> owned_;
-  std::vector<Record*> pointers_;
+  ListOf<Record> pointers_;
 };
 
 struct DownloadListDeleter {
@@ -662,6 +668,56 @@ TEST_F(DownloadListFiles, ReleaseFreesRecordsAndTheirHostObjects) {
   EXPECT_EQ(destroyed, 3);
 }
 
+// A loaded list is the host's to change as C++ programs change such
+// objects, until it goes back: longer and shorter texts (in and out of the
+// strings' inline buffers, past 4096 bytes), host objects, records of the
+// host's own added and records taken out, an array that grows and shrinks.
+// Release then frees whatever the list holds, each host object once.
+TEST_F(DownloadListFiles, ALoadedListIsTheHostsToChangeUntilItIsReleased) {
+  constexpr std::size_t kRecords = 1100;  // the array crosses 4096 bytes
+  const KivWString long_text(3000, KivWChar('l'));
+  HostList<DownloadRecord> downloads;
+  HostList<DownloadFileInfo> history;
+  for (std::size_t i = 0; i < kRecords; ++i) {
+    const std::string key = "k" + std::to_string(i);
+    FillDownload(downloads.Add(key.c_str()), "1").FileInfo.Url = i == 5 ? long_text : W("u");
+    history.Add(key.c_str()).Url = i == 5 ? long_text : W("u");
+  }
+  ASSERT_EQ(Save(downloads), 1);
+  ASSERT_EQ(Save(history), 1);
+
+  int destroyed = 0;
+  auto change = [&](auto& list, auto file_of) {
+    ASSERT_EQ(list.size(), kRecords);
+    EXPECT_EQ(file_of(*list[5]).Url, long_text);
+    file_of(*list[0]).Url = W("a text longer than the inline buffer");
+    file_of(*list[1]).Crc32 = KivWString(2500, KivWChar('c'));
+    file_of(*list[5]).Url = W("short");
+    file_of(*list[5]).Url.shrink_to_fit();
+    file_of(*list[1]).HostObject = new CountedHostObject(&destroyed);
+    using Record = std::remove_pointer_t<typename std::remove_reference_t<decltype(list)>::value_type>;
+    auto own = std::make_unique<Record>();
+    file_of(*own).Url = long_text;
+    file_of(*own).HostObject = new CountedHostObject(&destroyed);
+    list.push_back(own.release());
+    delete list[2];
+    list.erase(list.begin() + 2);
+    list.shrink_to_fit();
+  };
+  auto loaded = LoadDownloads();
+  ASSERT_NE(loaded, nullptr);
+  change(*loaded, [](DownloadRecord& r) -> DownloadFileInfo& { return r.FileInfo; });
+  auto loaded_history = LoadHistory();
+  ASSERT_NE(loaded_history, nullptr);
+  change(*loaded_history, [](DownloadFileInfo& r) -> DownloadFileInfo& { return r; });
+  loaded.reset();
+  loaded_history.reset();
+  EXPECT_EQ(destroyed, 4);
+#if defined(_WIN32)
+  EXPECT_NE(HeapValidate(GetProcessHeap(), 0, nullptr), 0);
+#endif
+}
+
 // Texts outside ASCII go through the calling thread's ANSI code page. The
 // Windows cases run where the test's environment names the code page.
 TEST_F(DownloadListFiles, NonAsciiTextsRoundTripThroughTheAnsiCodePage) {
@@ -701,7 +757,7 @@ TEST_F(DownloadListFiles, NonAsciiTextsRoundTripThroughTheAnsiCodePage) {
     // Paths stay wide all the way to the system. (Wine under a Chinese
     // locale that the Unix side lacks cannot name such a file at all.)
     if (code_page == "936") continue;
-    const kiv::test::WString path = WidePath(dir_) + KIV_WTEXT("/") + KivWString(text) + KIV_WTEXT(".xml");
+    const kiv::test::WString path = WidePath(dir_) + KIV_WTEXT("/") + text.c_str() + KIV_WTEXT(".xml");
     HostList<DownloadFileInfo> history;
     history.Add("h");
     ASSERT_EQ(KivUtilsSaveGameHistoryList(history.get(), path.c_str()), 1);

@@ -85,8 +85,7 @@ EntrySlots<Entry> Entries(const List& list) {
 // The list object itself comes from its array's allocator: the process heap
 // on Windows, operator new on Linux, as the host's own `new` would take it.
 template <typename List>
-using ListObjectAllocator =
-    typename std::allocator_traits<typename List::allocator_type>::template rebind_alloc<List>;
+using ListObjectAllocator = typename std::allocator_traits<typename List::allocator_type>::template rebind_alloc<List>;
 
 template <typename List>
 void Release(List* list) noexcept {

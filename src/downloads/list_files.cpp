@@ -118,8 +118,7 @@ void ReadAttribute(const TiXmlElement& element, const Attribute<Record>& attribu
 // The records' keys as element names, in list order (empty for an empty
 // slot); nothing when one of them cannot be written as an element name.
 template <typename Record>
-std::optional<std::vector<std::string>> WritableNames(EntrySlots<Record>& list,
-                                                      const ListFamily<Record>& family) {
+std::optional<std::vector<std::string>> WritableNames(EntrySlots<Record>& list, const ListFamily<Record>& family) {
   std::vector<std::string> names(list.size());
   for (std::size_t i = 0; i < list.size(); ++i) {
     if (!list[i]) continue;
@@ -217,15 +216,11 @@ std::int32_t Count(const WChar* path, const ListFamily<Record>& family) {
 bool SaveDownloadEntries(EntrySlots<DownloadEntry> list, const WChar* path) {
   return Save(list, path, DownloadFamily());
 }
-bool SaveHistoryEntries(EntrySlots<FileEntry> list, const WChar* path) {
-  return Save(list, path, HistoryFamily());
-}
+bool SaveHistoryEntries(EntrySlots<FileEntry> list, const WChar* path) { return Save(list, path, HistoryFamily()); }
 bool RemoveDownloadEntries(EntrySlots<DownloadEntry> list, const WChar* path) {
   return Remove(list, path, DownloadFamily());
 }
-bool RemoveHistoryEntries(EntrySlots<FileEntry> list, const WChar* path) {
-  return Remove(list, path, HistoryFamily());
-}
+bool RemoveHistoryEntries(EntrySlots<FileEntry> list, const WChar* path) { return Remove(list, path, HistoryFamily()); }
 std::optional<std::vector<DownloadEntry>> LoadDownloadEntries(const WChar* path) {
   return Load(path, DownloadFamily());
 }

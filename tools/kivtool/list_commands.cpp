@@ -55,8 +55,7 @@ void PrintHistory(const std::vector<downloads::FileEntry>& list, std::int32_t co
   std::vector<Row> rows = {{"Key", "Filesize", "Crc32", "DownloadedTime", "Url", "FilePath", "ImgUrl"}};
   for (const downloads::FileEntry& file : list) {
     rows.push_back({Narrow(file.Key), std::to_string(file.FileSize), Narrow(file.Crc32),
-                    std::to_string(file.DownloadedTime), Narrow(file.Url), Narrow(file.FilePath),
-                    Narrow(file.ImgUrl)});
+                    std::to_string(file.DownloadedTime), Narrow(file.Url), Narrow(file.FilePath), Narrow(file.ImgUrl)});
   }
   PrintTable(rows);
 }

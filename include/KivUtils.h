@@ -533,14 +533,34 @@ KIV_API int KIV_CALL KivLogcat(const KivWChar *format, ...);
  * and times recorded in the archive. The destination and its missing parents
  * are created. A relative destination is taken from the current directory.
  *
- * Returns 0, having written nothing, for a null or empty argument or an
- * archive that cannot be opened or whose items cannot be counted. Returns 1
- * otherwise, also when an item ended the extraction early: the items before
- * it stay extracted, the ones after it are not attempted. An item ends the
- * extraction when its name is refused or cannot be created, when its data is
+ * Returns 1 only when every item was extracted. Returns 0, having written
+ * nothing, for a null or empty argument or an archive that cannot be opened
+ * or whose items cannot be counted. Returns 0 too when an item ended the
+ * extraction early: the items before it stay extracted, the ones after it
+ * are not attempted. An item ends the extraction when its name is refused
+ * or cannot be created, when its entry is damaged, when its data is
  * corrupted (it does not match its CRC-32 or its declared size), when it is
  * encrypted (no passwords are supported), when its data overlaps another
- * item's, and when an existing read-only file stands in its place.
+ * item's, when an existing read-only file stands in its place, and when
+ * writing its file fails.
+ *
+ * Before anything is written, the sum of the items' sizes as the archive
+ * declares them is compared with the space free for the caller on the
+ * destination's volume (or its nearest existing parent's): an archive that
+ * cannot fit returns 0 and writes nothing, not even the destination. What
+ * the file system needs beyond the data (blocks, folders) and what other
+ * programs write meanwhile are not foreseen: a write that fails because the
+ * disk is full ends the extraction at its item with 0, as above.
+ *
+ * A file takes its name only once its data is complete and its size and
+ * CRC-32 checked. A new file is written under its own name and removed when
+ * its item fails. A file that already stands at an item's path is replaced
+ * by renaming a complete temporary file beside it (named as the list
+ * files' temporary files are) over it, and stays exactly as it was (content, attributes, times) when the
+ * item fails: an item that fails leaves no file of its own and no temporary
+ * file. The folders made for it stay. Files are not flushed to disk: a
+ * process killed or a system stopped during the extraction may leave the
+ * file being written, or its temporary file, behind.
  *
  * Item names lose a drive prefix, leading separators and leading "..\" or
  * "../" parts, so "../a.txt" and "C:\a.txt" land inside the destination.

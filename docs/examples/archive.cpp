@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
   const int result = UnZipAllFile(destination, archive.c_str());
   std::printf("UnZipAllFile: %d\n", result);
   example::Check(result == 1, "UnZipAllFile");
-  // 1 means opened and counted: an item may still have ended the run early.
+  // 1 means every item was extracted; 0 that some (or all) were not.
   const int size = CalcFileSize(KIV_WTEXT("example-unpacked/assets/readme.txt"));
   std::printf("assets/readme.txt: %d bytes\n", size);
   example::Check(size > 0, "the extracted file");

@@ -224,12 +224,13 @@ void LogLine() {
 }
 
 // An Android package is a zip archive: unpack it. Any file but the sample
-// package may well not be one, and then gives 0.
+// package may well not be one, or not one that extracts whole, and then
+// gives 0.
 void ExtractPackage(const std::wstring& directory, const std::wstring& package, bool isSample) {
   Step(L"archive");
   const std::wstring destination = directory + L"\\unpacked";
   const int unpacked = UnZipAllFile(destination.c_str(), package.c_str());
-  std::wprintf(L"UnZipAllFile                 : %d%ls\n", unpacked, unpacked ? L"" : L" (not a zip archive)");
+  std::wprintf(L"UnZipAllFile                 : %d%ls\n", unpacked, unpacked ? L"" : L" (not extracted whole)");
   if (isSample) {
     Expect(unpacked == 1, L"UnZipAllFile");
     const std::wstring readme = destination + L"\\assets\\readme.txt";

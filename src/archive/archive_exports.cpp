@@ -8,7 +8,7 @@ using kiv::boundary::Guarded;
 extern "C" {
 
 KIV_API int KIV_CALL UnZipAllFile(const KivWChar* destinationDirectory, const KivWChar* archivePath) {
-  return Guarded(0, [&] { return kiv::archive::ExtractAllItems(destinationDirectory, archivePath).opened ? 1 : 0; });
+  return Guarded(0, [&] { return kiv::archive::ExtractAllItems(destinationDirectory, archivePath).complete() ? 1 : 0; });
 }
 
 }  // extern "C"

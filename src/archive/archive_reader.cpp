@@ -32,8 +32,6 @@ bool IsEmptyArchive(platform::InputFile& file, std::uint64_t size) {
          word(20) == size - kEndRecordSize;
 }
 
-bool IsAbsolutePath(const WChar* path) { return IsPathSeparator(path[0]) || (path[0] != 0 && path[1] == ':'); }
-
 std::uint32_t ClampTo32(std::uint64_t value) {
   return value > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(value);
 }
@@ -153,6 +151,18 @@ ArchiveResult ArchiveReader::ReadItemInfo(std::int32_t index, ArchiveItem& item)
   return R::ArchiveOk;
 }
 
+std::uint64_t ArchiveReader::DeclaredSize() {
+  std::uint64_t total = 0;
+  if (archive_ == nullptr) return total;
+  current_entry_ = -1;  // the walk leaves minizip elsewhere
+  for (int status = unzGoToFirstFile(archive_); status == UNZ_OK; status = unzGoToNextFile(archive_)) {
+    unz_file_info64 info;
+    if (unzGetCurrentFileInfo64(archive_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) break;
+    total = info.uncompressed_size > UINT64_MAX - total ? UINT64_MAX : total + info.uncompressed_size;
+  }
+  return total;
+}
+
 ArchiveResult ArchiveReader::ClaimSpan(std::int32_t index, const EntryFacts& facts) {
   // The claimed spans never overlap one another, so only the neighbours of
   // the new span can overlap it.
@@ -206,11 +216,16 @@ ArchiveResult ArchiveReader::ExtractFile(const ArchiveItem& item, const EntryFac
   const ArchiveResult claimed = ClaimSpan(cached_index_, facts);
   if (claimed != R::ArchiveOk) return claimed;
 
+  // The data takes the target's name only once its size and CRC-32 checked:
+  // an item that fails leaves no file, and leaves a file that stood there.
   auto out = platform::OutputFile::Create(full_name.c_str(), item.attributes);
   if (!out) return R::ArchiveFileUnavailable;
   const ArchiveResult copied = CopyData(facts, &*out);
-  if (copied == R::ArchiveOk) out->SetTimes({item.creation_time, item.access_time, item.write_time});
-  return copied;
+  if (copied != R::ArchiveOk) {
+    out->Discard();
+    return copied;
+  }
+  return out->Commit({item.creation_time, item.access_time, item.write_time}) ? R::ArchiveOk : R::ArchiveWriteError;
 }
 
 ArchiveResult ArchiveReader::ReadItemFacts(std::int32_t index, ArchiveItem& item, EntryFacts& facts) {

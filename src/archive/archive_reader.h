@@ -40,6 +40,10 @@ class ArchiveReader {
   std::int32_t item_count() const { return item_count_; }
   const WString& root_directory() const { return root_directory_; }
 
+  // The sum of the uncompressed sizes the central directory declares, over
+  // the entries it holds before any damage.
+  std::uint64_t DeclaredSize();
+
   ArchiveResult ReadItemInfo(std::int32_t index, ArchiveItem& item);
   ArchiveResult ExtractItem(std::int32_t index, const WChar* target_path);
   // The record with the entry's facts, for tools that list an archive.

@@ -2,6 +2,7 @@
 
 #include "archive/archive_reader.h"
 #include "archive/item_name.h"
+#include "platform/platform.h"
 
 namespace kiv::archive {
 
@@ -34,6 +35,15 @@ ExtractionOutcome ExtractAllItems(const WChar* destination, const WChar* archive
   outcome.opened = true;
   outcome.item_count = item.index;
   const WString destination_text(destination);
+  // The space is that of the destination as the items' targets resolve it.
+  const WString where = IsAbsolutePath(destination) ? destination_text : reader->root_directory() + destination_text;
+  const std::uint64_t declared = reader->DeclaredSize();
+  const std::optional<std::uint64_t> available =
+      declared > 0 ? platform::FreeSpaceAt(where.c_str()) : std::optional<std::uint64_t>();
+  if (available && declared > *available) {
+    outcome.no_room = SpaceShortfall{declared, *available};
+    return outcome;
+  }
   for (std::int32_t index = 0; index < outcome.item_count; ++index) {
     item = ArchiveItem{};
     const ArchiveResult result = ExtractOne(*reader, destination_text, index, item, extract);

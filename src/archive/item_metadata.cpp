@@ -74,10 +74,12 @@ void ApplyExtendedTimestamp(std::string_view field, platform::FileTimes& times) 
       if (at > field.size()) return;
       continue;
     }
-    // The block's own size bounds it, and the field bounds the block.
+    // The block's own size bounds it, and the field bounds the block. A
+    // block too small for its flag byte carries no times.
     const std::size_t end = at + 4 + size < field.size() ? at + 4 + size : field.size();
-    const unsigned flags = bytes[at + 4];
     std::size_t next = at + 5;
+    if (end < next) return;
+    const unsigned flags = bytes[at + 4];
     std::uint64_t* const slots[3] = {&times.write, &times.access, &times.creation};
     for (int bit = 0; bit < 3; ++bit) {
       if ((flags & (1u << bit)) == 0) continue;

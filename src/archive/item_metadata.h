@@ -25,7 +25,8 @@ std::uint64_t UnixTimeToFileTime(std::int32_t seconds);
 
 // Replaces the times that the first "UT" (extended time stamp) block of a
 // local extra field carries. Blocks are walked while five bytes remain; a
-// time that would run past the field's end is not taken.
+// time (or the flag byte) that would run past the block's declared size or
+// the field's end is not taken.
 void ApplyExtendedTimestamp(std::string_view local_extra_field, platform::FileTimes& times);
 
 }  // namespace kiv::archive

@@ -10,6 +10,10 @@ namespace kiv::archive {
 
 inline bool IsPathSeparator(WChar unit) { return unit == '\\' || unit == '/'; }
 
+// A path that does not hang from the current directory: one that starts
+// with a separator, or with a drive letter's colon.
+inline bool IsAbsolutePath(const WChar* path) { return IsPathSeparator(path[0]) || (path[0] != 0 && path[1] == ':'); }
+
 // The stored name bytes as UTF-8, whatever the entry's flags say; ill-formed
 // bytes become U+FFFD. The name ends at its first NUL byte.
 WString DecodeItemName(std::string_view bytes);

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/wide.h"
 
@@ -37,6 +38,9 @@ class FileHandle {
   ~FileHandle() { Close(); }
 
   std::intptr_t value() const { return value_; }
+  // Closes now (each platform's own); false when the system reports that
+  // data may not have been written. Closing nothing is no failure.
+  bool Close();
 
  private:
   // -1 is both an invalid descriptor and INVALID_HANDLE_VALUE.
@@ -47,7 +51,6 @@ class FileHandle {
     value_ = kNone;
     return value;
   }
-  void Close();  // each platform's own
 
   std::intptr_t value_;
 };
@@ -113,26 +116,62 @@ struct FileTimes {
 // Windows' LocalFileTimeToFileTime does.
 std::optional<std::uint64_t> LocalFileTimeToUtc(std::uint64_t local);
 
-// A file created (or emptied) for writing, shared with nobody.
+// A file written whole before it takes its name, shared with nobody while
+// it is written. A new file is created at its path exclusively; when a file
+// already stands there, the data goes to a temporary file beside it, named
+// as ReplaceFileAtomically names its own, that replaces the old file only
+// at Commit (the rename tried again while a scanner holds the file). Until then the old file stays as it
+// was (content, attributes, times), and a file that is not committed is
+// removed: no partial file is ever left at the path.
 class OutputFile {
  public:
-  // Creates the file or replaces an existing one. An existing read-only file
-  // is refused, as Windows refuses it, even to a user who could write it
-  // anyway; so is a symbolic link on POSIX. `attributes` are Windows flags:
-  // on POSIX read-only becomes the lack of write permission, the others have
-  // no effect there.
+  // Refuses (nothing) what stands at `path` and must not be replaced: a
+  // directory, a read-only file (as Windows refuses it, even to a user who
+  // could write it anyway), a symbolic link or other non-regular file on
+  // POSIX. `attributes` are Windows flags: on POSIX read-only becomes the
+  // lack of write permission, the others have no effect there, and a
+  // replaced file's permission bits carry over.
   static std::optional<OutputFile> Create(const WChar* path, std::uint32_t attributes);
 
-  // Writes all `size` bytes; false when the system took fewer.
+  OutputFile(OutputFile&& other) noexcept
+      : handle_(std::move(other.handle_)),
+        path_(std::move(other.path_)),
+        temporary_(std::move(other.temporary_)),
+        pending_(other.pending_) {
+    other.pending_ = false;
+  }
+  OutputFile& operator=(OutputFile&&) = delete;
+  ~OutputFile() { Discard(); }
+
+  // Writes all `size` bytes; false when the system took fewer (a full disk).
   bool Write(const void* bytes, std::size_t size);
-  // Creation, access and write times; POSIX keeps access and write.
-  bool SetTimes(const FileTimes& times);
+  // Sets the times (creation, access and write; POSIX keeps access and
+  // write), closes the file and puts it at its path. False when closing or
+  // the rename failed: then the file is discarded.
+  bool Commit(const FileTimes& times);
+  // Closes and removes the file written, unless it was committed: the path
+  // holds what it held.
+  void Discard();
 
  private:
-  explicit OutputFile(std::intptr_t handle) : handle_(handle) {}
+  OutputFile(std::intptr_t handle, WString path, WString temporary)
+      : handle_(handle), path_(std::move(path)), temporary_(std::move(temporary)) {}
+
+  // Each platform's own.
+  bool SetTimes(const FileTimes& times);
+  static bool PutInPlace(const WString& from, const WString& to);
+  static void Remove(const WString& path);
 
   FileHandle handle_;
+  WString path_;
+  WString temporary_;  // where the data goes; empty when it goes to path_
+  bool pending_ = true;
 };
+
+// Bytes that this user may still write on the volume that holds `path`, or
+// its nearest existing parent when `path` does not exist yet; nothing when
+// the system cannot say.
+std::optional<std::uint64_t> FreeSpaceAt(const WChar* path);
 
 // The 8-bit code pages that texts cross into and out of. On Windows the
 // system's ANSI code page (CP_ACP) or the calling thread's (CP_THREAD_ACP);

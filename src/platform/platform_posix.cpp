@@ -2,6 +2,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -42,9 +43,10 @@ std::optional<InputFile> InputFile::Open(const WChar* path, Sharing /*sharing*/)
   return InputFile(fd);
 }
 
-void FileHandle::Close() {
-  if (value_ != kNone) ::close(static_cast<int>(value_));
+bool FileHandle::Close() {
+  const bool closed = value_ == kNone || ::close(static_cast<int>(value_)) == 0;
   value_ = kNone;
+  return closed;
 }
 
 std::size_t InputFile::Read(void* buffer, std::size_t capacity) {
@@ -94,26 +96,6 @@ std::optional<std::uint64_t> LocalFileTimeToUtc(std::uint64_t local) {
   return local - static_cast<std::uint64_t>(offset);
 }
 
-std::optional<OutputFile> OutputFile::Create(const WChar* path, std::uint32_t attributes) {
-  if (IsNullOrEmpty(path)) return std::nullopt;
-  const std::string target = NativePath(path);
-  const bool read_only = (attributes & kAttributeReadOnly) != 0;
-  const mode_t mode = read_only ? 0444 : 0666;
-  // A new file is the common case: one call makes it.
-  int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-  if (fd >= 0) return OutputFile(fd);
-  if (errno != EEXIST) return std::nullopt;
-  struct stat info;
-  // No write permission stands for the read-only attribute.
-  if (::lstat(target.c_str(), &info) != 0 || S_ISLNK(info.st_mode) || (info.st_mode & S_IWUSR) == 0) {
-    return std::nullopt;
-  }
-  fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  if (read_only) ::fchmod(fd, info.st_mode & 07555);
-  return OutputFile(fd);
-}
-
 bool OutputFile::Write(const void* bytes, std::size_t size) {
   const char* next = static_cast<const char*>(bytes);
   while (size > 0) {
@@ -153,6 +135,28 @@ struct timespec AsTimespec(std::uint64_t file_time) {
 bool OutputFile::SetTimes(const FileTimes& times) {
   const struct timespec both[2] = {AsTimespec(times.access), AsTimespec(times.write)};
   return ::futimens(static_cast<int>(handle_.value()), both) == 0;
+}
+
+bool OutputFile::PutInPlace(const WString& from, const WString& to) {
+  return ::rename(NativePath(from.c_str()).c_str(), NativePath(to.c_str()).c_str()) == 0;
+}
+
+void OutputFile::Remove(const WString& path) { ::unlink(NativePath(path.c_str()).c_str()); }
+
+std::optional<std::uint64_t> FreeSpaceAt(const WChar* path) {
+  if (IsNullOrEmpty(path)) return std::nullopt;
+  std::string at = NativePath(path);
+  for (;;) {
+    struct statvfs volume;
+    if (::statvfs(at.empty() ? "." : at.c_str(), &volume) == 0) {
+      return static_cast<std::uint64_t>(volume.f_bavail) * volume.f_frsize;
+    }
+    if (at.empty() || at == "/") return std::nullopt;
+    // The parent: what precedes the last component and its separators.
+    while (!at.empty() && at.back() == '/') at.pop_back();
+    while (!at.empty() && at.back() != '/') at.pop_back();
+    while (at.size() > 1 && at.back() == '/') at.pop_back();
+  }
 }
 
 std::string WideToAnsi(WStringView text, CodePage /*page*/) { return Utf16ToUtf8(text); }
@@ -235,6 +239,27 @@ bool ReplaceFileAtomically(const WChar* path, std::string_view bytes) {
   }
   ::unlink(temporary.c_str());
   return false;
+}
+
+std::optional<OutputFile> OutputFile::Create(const WChar* path, std::uint32_t attributes) {
+  if (IsNullOrEmpty(path)) return std::nullopt;
+  const std::string target = NativePath(path);
+  const bool read_only = (attributes & kAttributeReadOnly) != 0;
+  // A new file is the common case: one call makes it, under its own name.
+  int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, read_only ? 0444 : 0666);
+  if (fd >= 0) return OutputFile(fd, path, WString());
+  if (errno != EEXIST) return std::nullopt;
+  struct stat info;
+  // No write permission stands for the read-only attribute.
+  if (::lstat(target.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || (info.st_mode & S_IWUSR) == 0) {
+    return std::nullopt;
+  }
+  const std::string temporary = TemporaryPathBeside(target);
+  fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return std::nullopt;
+  // The replacement keeps the permission bits of the file it replaces.
+  ::fchmod(fd, info.st_mode & (read_only ? 07555 : 07777));
+  return OutputFile(fd, path, Utf8ToUtf16(temporary));
 }
 
 bool PathExists(const WChar* path) {

@@ -29,9 +29,10 @@ std::optional<InputFile> InputFile::Open(const WChar* path, Sharing sharing) {
   return InputFile(reinterpret_cast<std::intptr_t>(handle));
 }
 
-void FileHandle::Close() {
-  if (AsHandle(value_) != INVALID_HANDLE_VALUE) CloseHandle(AsHandle(value_));
+bool FileHandle::Close() {
+  const bool closed = AsHandle(value_) == INVALID_HANDLE_VALUE || CloseHandle(AsHandle(value_));
   value_ = kNone;
+  return closed;
 }
 
 std::size_t InputFile::Read(void* buffer, std::size_t capacity) {
@@ -86,37 +87,23 @@ std::optional<std::uint64_t> LocalFileTimeToUtc(std::uint64_t local) {
   return (static_cast<std::uint64_t>(utc.dwHighDateTime) << 32) | utc.dwLowDateTime;
 }
 
-std::optional<OutputFile> OutputFile::Create(const WChar* path, std::uint32_t attributes) {
+std::optional<std::uint64_t> FreeSpaceAt(const WChar* path) {
   if (IsNullOrEmpty(path)) return std::nullopt;
-  // Wine lets root replace a read-only file; Windows never does.
-  const DWORD existing = GetFileAttributesW(path);
-  if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY) != 0) return std::nullopt;
-  DWORD flags =
-      attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
-  if (flags == 0) flags = FILE_ATTRIBUTE_NORMAL;
-  HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, flags, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
-  return OutputFile(reinterpret_cast<std::intptr_t>(file));
-}
-
-bool OutputFile::Write(const void* bytes, std::size_t size) {
-  const char* next = static_cast<const char*>(bytes);
-  while (size > 0) {
-    DWORD wanted = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
-    DWORD written = 0;
-    if (!WriteFile(AsHandle(handle_.value()), next, wanted, &written, nullptr) || written == 0) return false;
-    next += written;
-    size -= written;
+  std::wstring at = path;
+  for (;;) {
+    ULARGE_INTEGER available;
+    // No directory at all stands for the current one's volume.
+    if (GetDiskFreeSpaceExW(at.empty() ? nullptr : at.c_str(), &available, nullptr, nullptr)) {
+      return available.QuadPart;
+    }
+    if (at.empty()) return std::nullopt;
+    // The parent: what precedes the last component and its separators,
+    // keeping the separator of a drive's root (C:\).
+    const auto is_separator = [](wchar_t unit) { return unit == L'\\' || unit == L'/'; };
+    while (!at.empty() && is_separator(at.back())) at.pop_back();
+    while (!at.empty() && !is_separator(at.back())) at.pop_back();
+    while (at.size() > 1 && is_separator(at.back()) && at[at.size() - 2] != L':') at.pop_back();
   }
-  return true;
-}
-
-bool OutputFile::SetTimes(const FileTimes& times) {
-  const FILETIME creation = AsFileTime(times.creation);
-  const FILETIME access = AsFileTime(times.access);
-  const FILETIME write = AsFileTime(times.write);
-  return SetFileTime(AsHandle(handle_.value()), times.creation != 0 ? &creation : nullptr,
-                     times.access != 0 ? &access : nullptr, times.write != 0 ? &write : nullptr);
 }
 
 namespace {
@@ -228,6 +215,63 @@ bool ReplaceFileAtomically(const WChar* path, std::string_view bytes) {
   if (complete && MoveOver(temporary, target)) return true;
   DeleteFileW(temporary.c_str());
   return false;
+}
+
+namespace {
+
+bool IsAlreadyThere(DWORD error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
+
+}  // namespace
+
+std::optional<OutputFile> OutputFile::Create(const WChar* path, std::uint32_t attributes) {
+  if (IsNullOrEmpty(path)) return std::nullopt;
+  DWORD flags =
+      attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
+  if (flags == 0) flags = FILE_ATTRIBUTE_NORMAL;
+  // A new file is the common case: one call makes it, under its own name.
+  HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, flags, nullptr);
+  if (file != INVALID_HANDLE_VALUE) return OutputFile(reinterpret_cast<std::intptr_t>(file), path, WString());
+  if (!IsAlreadyThere(GetLastError())) return std::nullopt;
+  // Wine lets root replace a read-only file; Windows never does.
+  const DWORD existing = GetFileAttributesW(path);
+  if (existing == INVALID_FILE_ATTRIBUTES || (existing & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+    return std::nullopt;
+  }
+  const std::wstring full = FullPath(path);
+  if (full.empty()) return std::nullopt;
+  std::wstring temporary = full.substr(0, full.rfind(L'\\') + 1) + TemporaryName();
+  if (temporary.size() >= kMaxPath) temporary = LongPathForm(temporary);
+  file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, flags, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  return OutputFile(reinterpret_cast<std::intptr_t>(file), path, temporary);
+}
+
+bool OutputFile::Write(const void* bytes, std::size_t size) {
+  const char* next = static_cast<const char*>(bytes);
+  while (size > 0) {
+    DWORD wanted = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
+    DWORD written = 0;
+    if (!WriteFile(AsHandle(handle_.value()), next, wanted, &written, nullptr) || written == 0) return false;
+    next += written;
+    size -= written;
+  }
+  return true;
+}
+
+bool OutputFile::SetTimes(const FileTimes& times) {
+  const FILETIME creation = AsFileTime(times.creation);
+  const FILETIME access = AsFileTime(times.access);
+  const FILETIME write = AsFileTime(times.write);
+  return SetFileTime(AsHandle(handle_.value()), times.creation != 0 ? &creation : nullptr,
+                     times.access != 0 ? &access : nullptr, times.write != 0 ? &write : nullptr);
+}
+
+bool OutputFile::PutInPlace(const WString& from, const WString& to) { return MoveOver(from, to); }
+
+void OutputFile::Remove(const WString& path) {
+  // A read-only file is deleted only once it is writable.
+  SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  DeleteFileW(path.c_str());
 }
 
 bool PathExists(const WChar* path) {

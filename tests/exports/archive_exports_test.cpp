@@ -10,6 +10,13 @@
 #include <thread>
 #include <vector>
 
+#if !defined(_WIN32)
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
+#endif
+
 #include "KivUtils.h"
 #include "support/test_files.h"
 #include "support/zip_writer.h"
@@ -101,6 +108,9 @@ TEST_F(ArchiveExports, FilesLandInNestedFoldersAndReplaceWritableOnes) {
   EXPECT_EQ(ReadAll(dest_ / "stored.bin"), big);
   EXPECT_TRUE(fs::exists(dest_ / "empty.txt"));
   EXPECT_EQ(fs::file_size(dest_ / "empty.txt"), 0u);
+  EXPECT_EQ(Tree(), (std::set<std::string>{"dest", "dest/x", "dest/x/old.txt", "dest/x/y", "dest/x/y/z",
+                                           "dest/x/y/z/deep.bin", "dest/stored.bin", "dest/empty.txt"}))
+      << "no temporary file stays";
 }
 
 TEST_F(ArchiveExports, ClimbingAndAbsoluteNamesLandInsideTheDestination) {
@@ -119,7 +129,7 @@ TEST_F(ArchiveExports, RefusedNamesEndTheRunAndNothingLeavesTheDestination) {
   for (const char* refused : {"a/..", "..", "sub/.. /x.txt", "...", "CON", "nul.txt", "d/AUX.tar.gz", "COM1",
                               "lpt9.log", "prn/inner.txt", "f.txt:stream", "y/x:z.txt"}) {
     fs::remove_all(dest_);
-    EXPECT_EQ(Unzip(kiv::test::BuildZip({{"before.txt", "b"}, {refused, "r"}, {"after.txt", "a"}})), 1) << refused;
+    EXPECT_EQ(Unzip(kiv::test::BuildZip({{"before.txt", "b"}, {refused, "r"}, {"after.txt", "a"}})), 0) << refused;
     EXPECT_EQ(Tree(), (std::set<std::string>{"dest", "dest/before.txt"})) << refused;
   }
 }
@@ -130,12 +140,12 @@ TEST_F(ArchiveExports, NamesAndPathsThatDoNotFitAreRefusedNotCut) {
   ASSERT_GT(room, 20u);
   const std::string fits(room, 'f');
   const std::string too_long(room + 1, 'g');
-  EXPECT_EQ(Unzip(kiv::test::BuildZip({{fits, "fits"}, {too_long, "x"}, {"after.txt", "a"}})), 1);
+  EXPECT_EQ(Unzip(kiv::test::BuildZip({{fits, "fits"}, {too_long, "x"}, {"after.txt", "a"}})), 0);
   EXPECT_EQ(ReadAll(dest_ / fits), "fits");
   EXPECT_EQ(Tree(), (std::set<std::string>{"dest", "dest/" + fits}));
 
   fs::remove_all(dest_);
-  EXPECT_EQ(Unzip(kiv::test::BuildZip({{std::string(300, 'n'), "x"}, {"after.txt", "a"}})), 1);
+  EXPECT_EQ(Unzip(kiv::test::BuildZip({{std::string(300, 'n'), "x"}, {"after.txt", "a"}})), 0);
   EXPECT_TRUE(Tree().empty());
 }
 
@@ -155,12 +165,22 @@ TEST_F(ArchiveExports, UnixModesAndTimesFromTheArchiveAreApplied) {
             std::chrono::hours(24 * 365 * 20));
 }
 
+TEST_F(ArchiveExports, AnExtendedTimestampTooSmallForItsFlagsYieldsNoTimes) {
+  // A block of 12 bytes, then a "UT" block of data size 0 whose flag byte,
+  // outside the block, promises all three times: the field ends there.
+  ZipEntry empty_block("empty-block.txt", "e");
+  empty_block.local_extra = kiv::test::ExtraBlock(0x0001, 12) + std::string("UT\0\0\x07", 5);
+  EXPECT_EQ(Unzip(kiv::test::BuildZip({{"plain.txt", "p"}, empty_block})), 1);
+  EXPECT_EQ(ReadAll(dest_ / "empty-block.txt"), "e");
+  EXPECT_EQ(fs::last_write_time(dest_ / "empty-block.txt"), fs::last_write_time(dest_ / "plain.txt"));
+}
+
 TEST_F(ArchiveExports, AReadOnlyFileInTheWayEndsTheRun) {
   fs::create_directories(dest_);
   kiv::test::WriteFile(dest_ / "locked.txt", "keep");
   fs::permissions(dest_ / "locked.txt", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
-  EXPECT_EQ(Unzip(kiv::test::BuildZip({{"first.txt", "1"}, {"locked.txt", "new"}, {"after.txt", "a"}})), 1);
+  EXPECT_EQ(Unzip(kiv::test::BuildZip({{"first.txt", "1"}, {"locked.txt", "new"}, {"after.txt", "a"}})), 0);
   EXPECT_EQ(ReadAll(dest_ / "locked.txt"), "keep");
   EXPECT_EQ(Tree(), (std::set<std::string>{"dest", "dest/first.txt", "dest/locked.txt"}));
 }
@@ -176,25 +196,128 @@ TEST_F(ArchiveExports, CorruptedEncryptedAndOverlappingItemsEndTheRun) {
   encrypted.stored_bytes = std::string(12, '\x01') + "cipher";
   ZipEntry copy("copyyy.bin", data);  // as long as "shared.bin"
   copy.share_local_header_of = 1;
-  struct Case {
-    ZipEntry entry;
-    std::set<std::string> tree;
-  };
-  const std::vector<Case> cases = {
-      // A corrupted file stays as far as it was written.
-      {bad_crc, {"dest", "dest/first.txt", "dest/bad.bin"}},
-      {bigger, {"dest", "dest/first.txt", "dest/bigger.bin"}},
-      {encrypted, {"dest", "dest/first.txt"}},
-      {copy, {"dest", "dest/first.txt", "dest/shared.bin"}},
-  };
-  for (const Case& c : cases) {
+  for (const ZipEntry& failing : {bad_crc, bigger, encrypted, copy}) {
+    // Into a new destination, then over a file of the failing item's name
+    // with a content, permissions and write time of its own: what was
+    // written is removed, and the old file stays exactly as it was.
+    for (const bool file_in_place : {false, true}) {
+      fs::remove_all(dest_);
+      fs::create_directories(dest_);
+      const fs::path target = dest_ / failing.name;
+      fs::file_time_type old_time;
+      if (file_in_place) {
+        kiv::test::WriteFile(target, "old content");
+        fs::last_write_time(target, fs::last_write_time(target) - std::chrono::hours(24 * 400));
+        fs::permissions(target, fs::perms::group_write | fs::perms::others_read, fs::perm_options::remove);
+        old_time = fs::last_write_time(target);
+      }
+      const fs::perms old_permissions = fs::status(target).permissions();
+      EXPECT_EQ(Unzip(kiv::test::BuildZip({{"first.txt", "1"}, {"shared.bin", data}, failing, {"after.txt", "a"}})), 0);
+      std::set<std::string> tree = {"dest", "dest/first.txt", "dest/shared.bin"};
+      if (file_in_place) {
+        tree.insert("dest/" + failing.name);
+        EXPECT_EQ(ReadAll(target), "old content") << failing.name;
+        EXPECT_EQ(fs::last_write_time(target), old_time) << failing.name;
+        EXPECT_EQ(fs::status(target).permissions(), old_permissions) << failing.name;
+      }
+      EXPECT_EQ(Tree(), tree) << failing.name << " " << file_in_place;
+    }
+  }
+  // An end record that counts more items than the directory holds.
+  fs::remove_all(dest_);
+  EXPECT_EQ(Unzip(kiv::test::BuildZipClaimingCount({{"a.txt", "a"}, {"b.txt", "b"}}, 3)), 0);
+  EXPECT_EQ(Tree(), (std::set<std::string>{"dest", "dest/a.txt", "dest/b.txt"}));
+}
+
+TEST_F(ArchiveExports, AnArchiveDeclaringMoreThanTheFreeSpaceIsRefusedWhole) {
+  // 4,096 items of 4 GiB each, as their records say: 16 TiB in 300 KB.
+  std::vector<ZipEntry> entries = {{"first.txt", "fits"}};
+  for (int i = 0; i < 4096; ++i) {
+    ZipEntry huge("huge" + std::to_string(i), "x");
+    huge.uncompressed_size = 0xFFFFFFFFu;
+    entries.push_back(huge);
+  }
+  if (fs::space(dir_).available >= 4096 * 0xFFFFFFFFull) GTEST_SKIP() << "a volume of more than 16 TiB free";
+  EXPECT_EQ(Unzip(kiv::test::BuildZip(entries)), 0);
+  EXPECT_TRUE(Tree().empty()) << "not even the destination";
+}
+
+#if !defined(_WIN32)
+// A tmpfs of 64 KiB, where every file takes at least a page of 4 KiB
+// whatever its declared size: an archive can pass the check of its declared
+// sizes and still fill the volume.
+class ArchiveOnSmallVolume : public ArchiveExports {
+ protected:
+  void SetUp() override {
+    ArchiveExports::SetUp();
+    volume_ = dir_ / "volume";
+    fs::create_directories(volume_);
+    if (::mount("tmpfs", volume_.c_str(), "tmpfs", 0, "size=64k") != 0) {
+      GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+    }
+    mounted_ = true;
+    dest_ = volume_ / "dest";
+  }
+  void TearDown() override {
+    if (mounted_) ::umount2(volume_.c_str(), MNT_DETACH);
+    ArchiveExports::TearDown();
+  }
+
+  std::set<std::string> VolumeTree() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(volume_)) {
+      names.insert(entry.path().lexically_relative(volume_).generic_string());
+    }
+    return names;
+  }
+
+  fs::path volume_;
+  bool mounted_ = false;
+};
+
+TEST_F(ArchiveOnSmallVolume, DeclaredSizesAreCheckedAgainstTheFreeSpace) {
+  const std::uintmax_t free = fs::space(volume_).available;
+  ASSERT_EQ(free, 65536u);
+  EXPECT_EQ(Unzip(kiv::test::BuildZip({{"a.txt", "a"}, {"all.bin", kiv::test::PatternBytes(free)}})), 0)
+      << "one byte more than the volume holds";
+  EXPECT_TRUE(VolumeTree().empty());
+  EXPECT_EQ(Unzip(kiv::test::BuildZip({{"all.bin", kiv::test::PatternBytes(free)}})), 1) << "exactly what it holds";
+  EXPECT_EQ(VolumeTree(), (std::set<std::string>{"dest", "dest/all.bin"}));
+}
+
+TEST_F(ArchiveOnSmallVolume, AWriteThatFillsTheDiskEndsTheRunAndRemovesItsFile) {
+  // Ten files of 100 bytes take ten of the sixteen pages: the 28 KiB item
+  // after them does not fit, whether it is new or replaces a small file.
+  const std::string old_content = "old content";
+  const std::string new_content = kiv::test::PatternBytes(28672);
+  for (const bool file_in_place : {false, true}) {
     fs::remove_all(dest_);
-    EXPECT_EQ(Unzip(kiv::test::BuildZip({{"first.txt", "1"}, {"shared.bin", data}, c.entry, {"after.txt", "a"}})), 1);
-    std::set<std::string> tree = c.tree;
-    tree.insert("dest/shared.bin");
-    EXPECT_EQ(Tree(), tree) << c.entry.name;
+    fs::create_directories(dest_);
+    std::set<std::string> tree = {"dest", "dest/small"};
+    std::vector<ZipEntry> entries;
+    for (int i = 0; i < 10; ++i) {
+      entries.push_back({"small/" + std::to_string(i) + ".txt", std::string(100, 's')});
+      tree.insert("dest/small/" + std::to_string(i) + ".txt");
+    }
+    entries.push_back({"big.bin", new_content});
+    entries.push_back({"after.txt", "a"});
+    fs::file_time_type old_time;
+    if (file_in_place) {
+      kiv::test::WriteFile(dest_ / "big.bin", old_content);
+      fs::last_write_time(dest_ / "big.bin", fs::last_write_time(dest_ / "big.bin") - std::chrono::hours(24 * 400));
+      old_time = fs::last_write_time(dest_ / "big.bin");
+      tree.insert("dest/big.bin");
+    }
+    EXPECT_EQ(Unzip(kiv::test::BuildZip(entries)), 0) << file_in_place;
+    EXPECT_EQ(VolumeTree(), tree) << file_in_place;
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(ReadAll(dest_ / "small" / (std::to_string(i) + ".txt")), std::string(100, 's'));
+    if (file_in_place) {
+      EXPECT_EQ(ReadAll(dest_ / "big.bin"), old_content);
+      EXPECT_EQ(fs::last_write_time(dest_ / "big.bin"), old_time);
+    }
   }
 }
+#endif
 
 TEST_F(ArchiveExports, ManyRecordsSharingOneLocalFileExtractItOnce) {
   std::vector<ZipEntry> entries = {{"payload.bin", std::string(1 << 20, 'z')}};
@@ -204,7 +327,7 @@ TEST_F(ArchiveExports, ManyRecordsSharingOneLocalFileExtractItOnce) {
     copy.share_local_header_of = 0;
     entries.push_back(copy);
   }
-  EXPECT_EQ(Unzip(kiv::test::BuildZip(entries)), 1);
+  EXPECT_EQ(Unzip(kiv::test::BuildZip(entries)), 0);
   EXPECT_EQ(Tree(), (std::set<std::string>{"dest", "dest/payload.bin"}));
 }
 
@@ -267,7 +390,7 @@ TEST_F(ArchiveExports, ArchivesMadeByInfoZip) {
             std::chrono::hours(24));
 
   const fs::path mixed = dir_ / "mixed";
-  EXPECT_EQ(UnZipAllFile(WidePath(mixed).c_str(), WidePath(fixtures / "mixed-encryption.zip").c_str()), 1);
+  EXPECT_EQ(UnZipAllFile(WidePath(mixed).c_str(), WidePath(fixtures / "mixed-encryption.zip").c_str()), 0);
   EXPECT_EQ(ReadAll(mixed / "first.txt"), "first\n");
   EXPECT_FALSE(fs::exists(mixed / "second.txt")) << "encrypted";
   EXPECT_FALSE(fs::exists(mixed / "third.txt")) << "after the encrypted item";

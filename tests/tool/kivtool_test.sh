@@ -489,6 +489,16 @@ with zipfile.ZipFile("crc.zip", "w", zipfile.ZIP_STORED) as z:
 data = open("crc.zip", "rb").read()
 crc = zlib.crc32(b"hello, archive").to_bytes(4, "little")
 open("crc.zip", "wb").write(data.replace(crc, b"\0\0\0\0"))
+# 4,096 items of one byte that each declare 4 GiB.
+import struct
+local, central = b"", b""
+for i in range(4096):
+    name = b"huge%d" % i
+    fields = struct.pack("<HHHHHIIIH", 20, 0, 0, 0, 0x21, zlib.crc32(b"x"), 1, 0xFFFFFFFF, len(name))
+    central += struct.pack("<IH", 0x02014B50, 20) + fields + struct.pack("<HHHHII", 0, 0, 0, 0, 0, len(local)) + name
+    local += struct.pack("<I", 0x04034B50) + fields + struct.pack("<H", 0) + name + b"x"
+end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 4096, 4096, len(central), len(local), 0)
+open("huge.zip", "wb").write(local + central + end)
 PYTHON
   printf 'plain\n' > plain.txt
   printf 'secret\n' > secret.txt
@@ -502,6 +512,8 @@ PYTHON
 1|unzip crc.zip dest4|err|item 2 (broken.txt): corrupted data
 1|unzip encrypted.zip dest5|err|item 2 (secret.txt): encrypted
 1|unzip not.zip dest6|err|kivtool: not.zip: not a zip archive
+1|unzip huge.zip dest8|err|kivtool: huge.zip: its items declare 17592186040320 bytes, more than the
+1|unzip huge.zip dest8|err|bytes free for dest8; nothing was extracted
 1|unzip missing.zip dest7|err|missing.zip
 2|unzip good.zip|err|kivtool: unzip: missing arguments
 2|unzip --password x good.zip dest|err|kivtool: unzip: unknown option
@@ -512,6 +524,7 @@ TABLE
   [ -f dest2/first.txt ] && [ ! -e dest2/after.txt ] && [ ! -e dest2/sub/CON.txt ] || fail "device.zip: wrong items"
   [ -f dest5/plain.txt ] && [ ! -e dest5/secret.txt ] || fail "encrypted.zip: wrong items"
   [ ! -e dest6 ] || fail "not.zip created its destination"
+  [ ! -e dest8 ] || fail "huge.zip created its destination"
 
   python3 - <<'PYTHON'
 import zipfile

@@ -162,5 +162,30 @@ TEST(ItemTimes, AnExtendedTimestampCutShortIsReadOnlyAsFarAsItGoes) {
   EXPECT_EQ(times.write, 1u);
 }
 
+TEST(ItemTimes, AnExtendedTimestampTakesOnlyTheTimesInsideItsDeclaredSize) {
+  // Behind another block, a "UT" block whose data size says 0 to 13 bytes,
+  // followed by all 13 bytes of a block with the three times: the flag byte
+  // counts from size 1, the write time from 5, access from 9, creation
+  // from 13. The field either runs on past the block or ends with it (but
+  // never before the flag byte, so that the walk reaches the block).
+  const std::string data = test::ExtendedTimestampBlock(1000000000, 1600000000, 1300000000).substr(4);
+  ASSERT_EQ(data.size(), 13u);
+  const std::string before = test::ExtraBlock(0x0001, 12);
+  for (std::size_t size = 0; size <= 13; ++size) {
+    const std::string header = std::string("UT", 2) + static_cast<char>(size) + '\0';
+    for (const bool field_ends_with_block : {false, true}) {
+      // A copy of its own, so that a read past the field is a read past the
+      // allocation.
+      const std::string field =
+          before + header + (field_ends_with_block ? data.substr(0, size == 0 ? 1 : size) : data + "tail");
+      platform::FileTimes times{1, 1, 1};
+      ApplyExtendedTimestamp(field, times);
+      EXPECT_EQ(times.write, size >= 5 ? UnixTimeToFileTime(1000000000) : 1) << size << field_ends_with_block;
+      EXPECT_EQ(times.access, size >= 9 ? UnixTimeToFileTime(1600000000) : 1) << size << field_ends_with_block;
+      EXPECT_EQ(times.creation, size >= 13 ? UnixTimeToFileTime(1300000000) : 1) << size << field_ends_with_block;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kiv::archive

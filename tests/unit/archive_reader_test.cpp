@@ -205,10 +205,10 @@ TEST_F(ArchiveReaderTest, ExtractedDataMustMatchItsSizeAndCrc) {
     if (c.result == R::ArchiveOk) {
       EXPECT_EQ(ReadAll(file), data) << c.entry.name;
     } else {
-      // Never more than the declared size reaches the disk.
-      EXPECT_LE(fs::file_size(file), c.entry.uncompressed_size.value_or(100000)) << c.entry.name;
+      EXPECT_FALSE(fs::exists(file)) << c.entry.name << ": what was written is removed";
     }
   }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "out"), {}), 3) << "no temporary file stays";
 }
 
 TEST_F(ArchiveReaderTest, EncryptedAndOverlappingEntriesAreNotExtracted) {

@@ -333,6 +333,11 @@ int Extract(const Args& args) {
       });
   progress.End();
   if (!outcome.opened) return FailOn(archive_path, "not a zip archive, or its items cannot be counted");
+  if (outcome.no_room) {
+    return FailOn(archive_path, "its items declare " + std::to_string(outcome.no_room->declared) +
+                                    " bytes, more than the " + std::to_string(outcome.no_room->available) +
+                                    " bytes free for " + Narrow(destination) + "; nothing was extracted");
+  }
   if (!quiet) {
     PrintLine(std::to_string(outcome.extracted - kept) + " of " + std::to_string(outcome.item_count) +
               " items extracted to " + Narrow(destination) +
@@ -376,7 +381,9 @@ int RunUnzip(const Words& words) {
                      "name, corrupted or encrypted data, a read-only file in its place), replacing\n"
                      "existing files (-o, the default) or keeping them (-n). Shows its progress on a\n"
                      "terminal for long archives, then how many items were extracted and what\n"
-                     "stopped the run (-q: only what stopped it). Exit status 1 when it stopped early.\n"
+                     "stopped the run (-q: only what stopped it). Refuses, writing nothing, an archive\n"
+                     "whose declared sizes exceed the free space for DEST. Exit status 1 when it refused\n"
+                     "or stopped early, where UnZipAllFile returns 0.\n"
                      "\n"
                      "-l  lists the items: size, packed size, method, time, CRC-32, name, and why\n"
                      "    extraction would stop at an item\n"

@@ -1,0 +1,144 @@
+// OutputFile: a file takes its name only when committed, and until then a
+// file that stood there stays exactly as it was.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+
+#include "platform/platform.h"
+#include "support/test_files.h"
+
+namespace kiv::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using test::WidePath;
+
+class OutputFileTest : public test::TempDirTest {
+ protected:
+  std::optional<OutputFile> Create(const fs::path& path, std::uint32_t attributes = kAttributeArchive) {
+    return OutputFile::Create(WidePath(path).c_str(), attributes);
+  }
+  static std::string Content(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::set<std::string> Names() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) names.insert(entry.path().filename().string());
+    return names;
+  }
+  // A file with a content, permissions and a write time of its own.
+  void MakeOld(const fs::path& path) {
+    test::WriteFile(path, "old content");
+    fs::last_write_time(path, fs::last_write_time(path) - std::chrono::hours(24 * 400));
+    old_time_ = fs::last_write_time(path);
+    old_permissions_ = fs::status(path).permissions();
+  }
+  void ExpectOld(const fs::path& path) {
+    EXPECT_EQ(Content(path), "old content") << path;
+    EXPECT_EQ(fs::last_write_time(path), old_time_) << path;
+    EXPECT_EQ(fs::status(path).permissions(), old_permissions_) << path;
+  }
+
+  fs::file_time_type old_time_;
+  fs::perms old_permissions_ = fs::perms::none;
+};
+
+constexpr std::uint64_t kTime2001 = (978307200ull + 11644473600ull) * 10000000;  // 2001-01-01 UTC
+
+TEST_F(OutputFileTest, ANewFileTakesItsNameAtOnceAndIsRemovedUnlessCommitted) {
+  {
+    auto out = Create(dir_ / "kept.bin");
+    ASSERT_TRUE(out);
+    ASSERT_TRUE(out->Write("new", 3));
+    ASSERT_TRUE(out->Commit({kTime2001, kTime2001, kTime2001}));
+    EXPECT_FALSE(out->Commit({0, 0, 0})) << "once";
+  }
+  EXPECT_EQ(Content(dir_ / "kept.bin"), "new");
+  const auto written = fs::last_write_time(dir_ / "kept.bin");
+  test::WriteFile(dir_ / "now", "");
+  EXPECT_GT(fs::last_write_time(dir_ / "now") - written, std::chrono::hours(24 * 365 * 20));
+
+  for (const bool by_destructor : {false, true}) {
+    auto out = Create(dir_ / "dropped.bin", kAttributeReadOnly);
+    ASSERT_TRUE(out);
+    ASSERT_TRUE(out->Write("partial", 7));
+    if (by_destructor) {
+      out.reset();
+    } else {
+      out->Discard();
+    }
+    EXPECT_EQ(Names(), (std::set<std::string>{"kept.bin", "now"})) << by_destructor;
+  }
+}
+
+TEST_F(OutputFileTest, AnExistingFileIsReplacedOnlyByACommit) {
+  MakeOld(dir_ / "target.txt");
+  for (const bool commit : {false, true}) {
+    auto out = Create(dir_ / "target.txt");
+    ASSERT_TRUE(out);
+    ASSERT_TRUE(out->Write("new content, longer", 19));
+    ExpectOld(dir_ / "target.txt");
+    EXPECT_EQ(Names().size(), 2u) << "a temporary file beside it";
+    if (!commit) {
+      out->Discard();
+      ExpectOld(dir_ / "target.txt");
+    } else {
+      ASSERT_TRUE(out->Commit({0, 0, kTime2001}));
+      EXPECT_EQ(Content(dir_ / "target.txt"), "new content, longer");
+      EXPECT_NE(fs::last_write_time(dir_ / "target.txt"), old_time_);
+    }
+    EXPECT_EQ(Names(), (std::set<std::string>{"target.txt"})) << commit;
+  }
+}
+
+TEST_F(OutputFileTest, ReadOnlyFilesAndFoldersAreRefusedAndLeftAsTheyWere) {
+  MakeOld(dir_ / "locked.txt");
+  fs::permissions(dir_ / "locked.txt", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  old_permissions_ = fs::status(dir_ / "locked.txt").permissions();
+  fs::create_directory(dir_ / "folder");
+  EXPECT_FALSE(Create(dir_ / "locked.txt"));  // even to root, and under Wine as root
+  EXPECT_FALSE(Create(dir_ / "folder"));
+  EXPECT_FALSE(Create(dir_ / "missing" / "file.txt"));
+  EXPECT_FALSE(OutputFile::Create(nullptr, 0));
+  ExpectOld(dir_ / "locked.txt");
+  EXPECT_TRUE(fs::is_empty(dir_ / "folder"));
+  EXPECT_EQ(Names(), (std::set<std::string>{"locked.txt", "folder"}));
+}
+
+TEST_F(OutputFileTest, ATargetOfTheLongestPathIsReplacedToo) {
+  // 259 units, the most a path may hold without the long form.
+  const std::size_t folder = WidePath(dir_).size() + 1;
+  ASSERT_LT(folder, 200u);
+  const fs::path target = dir_ / std::string(259 - folder, 'n');
+  ASSERT_EQ(WidePath(target).size(), 259u);
+  MakeOld(target);
+  auto out = Create(target);
+  ASSERT_TRUE(out);
+  ASSERT_TRUE(out->Write("replaced", 8));
+  ExpectOld(target);
+  ASSERT_TRUE(out->Commit({0, 0, 0}));
+  EXPECT_EQ(Content(target), "replaced");
+  EXPECT_EQ(Names().size(), 1u);
+}
+
+TEST_F(OutputFileTest, FreeSpaceIsThatOfTheNearestExistingFolder) {
+  const auto here = FreeSpaceAt(WidePath(dir_).c_str());
+  ASSERT_TRUE(here);
+  const auto deeper = FreeSpaceAt(WidePath(dir_ / "not" / "there" / "yet").c_str());
+  ASSERT_TRUE(deeper);
+  // Other programs write meanwhile.
+  const std::uint64_t slack = 64u << 20;
+  EXPECT_LT(*here > *deeper ? *here - *deeper : *deeper - *here, slack);
+  EXPECT_LT(*here > fs::space(dir_).available ? *here - fs::space(dir_).available : fs::space(dir_).available - *here,
+            slack);
+  EXPECT_FALSE(FreeSpaceAt(nullptr));
+}
+
+}  // namespace
+}  // namespace kiv::platform

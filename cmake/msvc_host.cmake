@@ -1,29 +1,20 @@
 # Programs built the way a Visual C++ host is built: clang's MSVC target for
 # x86 (the Visual C++ class layout, vtables and __thiscall), linked by lld-link
 # against KivUtils.lib, the import library that llvm-dlltool makes from the
-# .def file and that Visual C++'s own linker reads too.
+# .def file (msvc_import_library.cmake) and that Visual C++'s own linker reads
+# too.
 #
 # No Visual C++ runtime or Windows SDK exists on this machine, so these
 # programs are freestanding: they bring their own entry point (KivHostMain,
 # returning the exit code) and take KERNEL32 from mingw-w64's import library.
 find_program(KIV_MSVC_CLANG NAMES clang clang-14 REQUIRED)
 find_program(KIV_LLD_LINK NAMES lld-link lld-link-14 REQUIRED)
-find_program(KIV_LLVM_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14 REQUIRED)
 find_file(KIV_MINGW_KERNEL32 libkernel32.a PATHS /usr/i686-w64-mingw32/lib NO_DEFAULT_PATH REQUIRED)
-
-set(KIV_MSVC_IMPORT_LIBRARY ${CMAKE_BINARY_DIR}/lib/KivUtils.lib)
-add_custom_command(
-  OUTPUT ${KIV_MSVC_IMPORT_LIBRARY}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/lib
-  COMMAND ${KIV_LLVM_DLLTOOL} -m i386 -d ${KIV_DEF_FILE} -l ${KIV_MSVC_IMPORT_LIBRARY}
-  DEPENDS ${KIV_DEF_FILE}
-  COMMENT "Import library for Visual C++ hosts: lib/KivUtils.lib"
-  VERBATIM)
-add_custom_target(kiv_msvc_import_library ALL DEPENDS ${KIV_MSVC_IMPORT_LIBRARY})
 
 set(KIV_MSVC_COMPILE_OPTIONS
     --target=i686-pc-windows-msvc -O2 -Wall -Wextra -Werror -fno-exceptions -fno-rtti
-    -fno-stack-protector -mno-stack-arg-probe -ffreestanding -I${CMAKE_SOURCE_DIR}/include)
+    -fno-stack-protector -mno-stack-arg-probe -ffreestanding
+    -I${CMAKE_SOURCE_DIR}/include -I${KIV_GENERATED_INCLUDE_DIR})
 
 # kiv_add_msvc_host(NAME SOURCES a.c b.cpp [OPTIONS extra compile options])
 # builds bin/NAME.exe beside KivUtils.dll.
@@ -53,5 +44,5 @@ function(kiv_add_msvc_host name)
     COMMENT "Linking ${name}.exe with lld-link"
     VERBATIM)
   add_custom_target(${name} ALL DEPENDS ${program})
-  add_dependencies(${name} KivUtils)
+  add_dependencies(${name} KivUtils kiv_msvc_import_library)
 endfunction()

@@ -9,18 +9,18 @@
 #include <fstream>
 #include <string>
 
-#include "KivUtils.h"
 #include "fuzz_paths.h"
 #include "downloads/list_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using kiv::downloads::DownloadEntry;
 
-bool HasKey(const DownloadRecordList* list, const KivWString& key) {
-  if (list == nullptr) return false;
-  for (const DownloadRecord* record : *list) {
-    if (record->FileInfo.Key == key) return true;
+bool HasKey(const std::optional<std::vector<DownloadEntry>>& list, const kiv::WString& key) {
+  if (!list) return false;
+  for (const DownloadEntry& record : *list) {
+    if (record.FileInfo.Key == key) return true;
   }
   return false;
 }
@@ -42,24 +42,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
 
-  ReleaseDownloadRecords(LoadDownloadRecords(path.c_str()));
-  ReleaseHistoryRecords(LoadHistoryRecords(path.c_str()));
+  LoadDownloadEntries(path.c_str());
+  LoadHistoryEntries(path.c_str());
   StoredDownloadCount(path.c_str());
   StoredHistoryCount(path.c_str());
 
-  DownloadRecord record;
-  record.FileInfo.Key = KivWString(1, KivWChar('f')) + KivWChar('z');
-  record.FileInfo.Url = KivWString(1, KivWChar('<')) + KivWChar(0xe9);
-  DownloadRecordList list{&record};
-  if (SaveDownloadRecords(list, path.c_str())) {
-    DownloadRecordList* loaded = LoadDownloadRecords(path.c_str());
-    if (!HasKey(loaded, record.FileInfo.Key)) std::abort();  // a save that does not load back
-    ReleaseDownloadRecords(loaded);
+  DownloadEntry record;
+  record.FileInfo.Key = kiv::WString(1, kiv::WChar('f')) + kiv::WChar('z');
+  record.FileInfo.Url = kiv::WString(1, kiv::WChar('<')) + kiv::WChar(0xe9);
+  if (SaveDownloadEntries({record}, path.c_str())) {
+    // a save that does not load back
+    if (!HasKey(LoadDownloadEntries(path.c_str()), record.FileInfo.Key)) std::abort();
   }
-  DownloadFileInfo info;
+  FileEntry info;
   info.Key = record.FileInfo.Key;
-  DownloadFileInfoList history{&info};
-  RemoveHistoryRecords(history, path.c_str());
-  SaveHistoryRecords(history, path.c_str());
+  RemoveHistoryEntries({info}, path.c_str());
+  SaveHistoryEntries({info}, path.c_str());
   return 0;
 }

@@ -10,6 +10,7 @@
 
 #include "KivUtils.h"
 #include "encoding/composite_codes.h"
+#include "platform/platform.h"
 #include "usage/usage_record.h"
 
 namespace {
@@ -50,8 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(encoded.find_first_of("+/=&") == std::string::npos);
   const std::optional<std::string> json = kiv::encoding::DecodeFromUrl(encoded);
   Check(json.has_value());
-  const std::string hostId = kiv::usage::HostIdBytes(id);
-  Check(hostId.size() <= kiv::usage::kMaxHostIdBytes);
-  Check(*json == kiv::usage::UsageRecordJson(record, hostId));
+  const kiv::WStringView kept = kiv::usage::KeptHostId(id);
+  Check(kept == kiv::WStringView(id).substr(0, kept.size()));
+  Check(kiv::platform::WideToAnsi(kept, kiv::platform::CodePage::kThreadAnsi).size() <= kiv::usage::kMaxHostIdBytes);
+  Check(*json == kiv::usage::UsageRecordJson(record, kiv::usage::HostIdText(id)));
   return 0;
 }

@@ -22,6 +22,19 @@
 #ifndef KIVUTILS_H
 #define KIVUTILS_H
 
+/*
+ * Version: KivUtilsVersion.h, installed beside this header, defines
+ * KIVUTILS_VERSION_MAJOR, KIVUTILS_VERSION_MINOR, KIVUTILS_VERSION_PATCH and
+ * KIVUTILS_VERSION_STRING ("major.minor.patch") of the release the header
+ * belongs to. Releases with the same major version export the same functions
+ * with the same records: a host built against one of them runs with any
+ * other. An export or record added, removed or changed makes a new major
+ * version (and on Linux a new SONAME, libKivUtils.so.<major>). A minor version
+ * extends what existing functions do within their documented results; a
+ * patch version only fixes.
+ */
+#include "KivUtilsVersion.h"
+
 #include <stddef.h>
 #include <stdint.h>
 
@@ -468,8 +481,12 @@ typedef char KivInstallerUiRecordRuntimeCheck[offsetof(KivInstallerUiRecord, run
  * members in ascending order of their names, one a line indented by three
  * spaces: each counter of `*record` under its field's name as a JSON integer
  * (negative values stay negative) and "hostid", the JSON string of `hostId`
- * in the calling thread's ANSI code page cut to at most 32 bytes, never
- * inside a character. The text goes into a new zero-terminated buffer from
+ * (characters beyond ASCII as "\uXXXX" escapes). The identifier is cut to its
+ * first characters whose form in the calling thread's ANSI code page takes
+ * at most 32 bytes, never inside a character (a character the code page lacks
+ * counts as its default character), and those characters arrive as the host
+ * wrote them, not as their ANSI form; an unpaired surrogate arrives as
+ * U+FFFD. The text goes into a new zero-terminated buffer from
  * the library's heap, whose address is stored in `*info`; the host owns it
  * and frees it with ReleaseKivInstallerUiRecordInfo only. Returns the text's
  * length in bytes, terminator not counted. Returns 0, allocates nothing and
@@ -565,10 +582,6 @@ KIV_API int KIV_CALL KivLogcat(const KivWChar *format, ...);
  */
 KIV_API int KIV_CALL UnZipAllFile(const KivWChar *destinationDirectory, const KivWChar *archivePath);
 
-#ifdef __cplusplus
-}
-#endif
-
 /* ---- Download list and download history list ------------------------- */
 
 /*
@@ -599,18 +612,406 @@ KIV_API int KIV_CALL UnZipAllFile(const KivWChar *destinationDirectory, const Ki
  * under its name plus ".bad" (replacing an older ".bad") before a save or
  * remove writes a new document in its place.
  *
- * The records and lists are C++ objects holding standard-library strings and
- * vectors: a host that uses them must be built with the same C++ compiler
- * and standard library as the library (on Windows: mingw-w64 i686 with
- * posix threads, static runtime). They have natural alignment and no
- * packing; the layout of the 32-bit Windows build is pinned below. The list
- * functions are declared for C++ hosts only.
+ * The two counts take a path only and are C functions; save, load, remove
+ * and release exchange C++ records and are declared for C++ hosts below.
+ */
+
+/*
+ * Returns the "Count" of the download list in the file `path` (which may
+ * differ from the number of item elements). Returns 0 for a null path, a
+ * missing, unreadable or unparsable file and a document without any
+ * element. Never writes or creates the file.
+ */
+KIV_API int KIV_CALL KivUtilsGetDownloadCount(const KivWChar *path);
+
+/* The "Count" of the history list ("DownloadHistoryList"), as above. */
+KIV_API int KIV_CALL KivUtilsGetHistoryCount(const KivWChar *path);
+
+#ifdef __cplusplus
+}
+#endif
+
+/*
+ * The list records (C++ hosts).
+ *
+ * On Windows they have the layout and memory rules of Visual C++'s x86
+ * Release standard library in Visual Studio 2015 to 2022 (2012 and 2013 lay
+ * the strings and vectors out the same way), whichever compiler builds the
+ * host:
+ * - KivWString, 24 bytes: at offset 0 either 8 units of inline text or the
+ *   pointer to a heap block, at 16 the length, at 20 the capacity (in units,
+ *   terminator not counted). The text is inline while the capacity is 7 or
+ *   less, else in a block of (capacity + 1) * 2 bytes.
+ * - DownloadRecordList and DownloadFileInfoList, 12 bytes: pointers to the
+ *   first record pointer, past the last one, and past the capacity.
+ * - Memory comes from the process heap (GetProcessHeap), as a Visual C++
+ *   program's operator new takes it; string and array blocks of 4096 bytes
+ *   or more are laid out as its std::allocator lays them out (the address
+ *   aligned to 32 bytes, the heap block's own address in the 4 bytes before
+ *   it).
+ * - A record deletes its HostObject through the first entry of the object's
+ *   virtual function table, Visual C++'s scalar deleting destructor.
+ * A Visual C++ host uses its own std::wstring and std::vector, and must be a
+ * Release build (_ITERATOR_DEBUG_LEVEL 0): a Debug build's containers hold
+ * one more pointer, and there the list functions refuse to compile (the C
+ * functions work in every configuration). Any other Windows compiler
+ * (mingw-w64 g++, clang) gets the host-side types below, which have the
+ * same layout and follow the same memory rules; the library itself is built
+ * with them.
+ *
+ * On Linux the records hold the compiler's own std::basic_string<char16_t>
+ * and std::vector (libstdc++), and memory is its operator new's.
+ *
+ * A loaded list is the host's to use as C++ programs use such objects
+ * until it goes to its release function: read and assign its strings,
+ * attach a HostObject to a record, add its own records (made with new) or
+ * take records out. The release function frees whatever the list then
+ * holds, the host's own records and strings included.
  */
 #ifdef __cplusplus
 #include <string>
+#include <utility>
 #include <vector>
 
-/* UTF-16 text owned by a record. */
+/* A Visual C++ host's containers have the records' layout in Release only. */
+#if defined(_MSC_VER) && defined(_ITERATOR_DEBUG_LEVEL)
+#if _ITERATOR_DEBUG_LEVEL != 0
+#define KIV_LIST_RECORDS_DEBUG_LAYOUT 1
+#endif
+#elif defined(_MSC_VER) && defined(_DEBUG)
+#define KIV_LIST_RECORDS_DEBUG_LAYOUT 1
+#endif
+
+#if defined(_WIN32) && !defined(_MSC_VER)
+#include <stdlib.h>
+
+#include <new>
+#include <stdexcept>
+#include <type_traits>
+
+/*
+ * Any other Windows compiler: host-side types with the Visual C++ layout.
+ *
+ * KivProcessHeap is the process heap; the library supplies its own
+ * definitions through its platform layer.
+ */
+struct KivProcessHeap {
+  static void *Allocate(size_t bytes); /* null when the heap is exhausted */
+  static void Free(void *block);
+};
+
+#if !defined(KIV_BUILDING_LIBRARY)
+/* KERNEL32's own declarations, as <windows.h> has them. */
+extern "C" {
+__declspec(dllimport) void *__stdcall GetProcessHeap(void);
+__declspec(dllimport) void *__stdcall HeapAlloc(void *heap, unsigned long flags, unsigned long bytes);
+__declspec(dllimport) int __stdcall HeapFree(void *heap, unsigned long flags, void *block);
+}
+inline void *KivProcessHeap::Allocate(size_t bytes) { return HeapAlloc(GetProcessHeap(), 0, bytes); }
+inline void KivProcessHeap::Free(void *block) { HeapFree(GetProcessHeap(), 0, block); }
+#endif
+
+/*
+ * Blocks as Visual C++'s std::allocator lays them out on the process heap:
+ * below 4096 bytes a plain heap block; from 4096 bytes on, a heap block 35
+ * bytes larger, the address handed out aligned to 32 bytes with the heap
+ * block's address stored in the 4 bytes before it. Freeing checks that
+ * stored address as Visual C++ does, and ends the process when it cannot
+ * be the block's.
+ */
+struct KivHostBlocks {
+  enum { kBigBlock = 4096, kBigAlignment = 32, kBigExtra = sizeof(void *) + kBigAlignment - 1 };
+
+  /* A block as operator new gives it. */
+  static void *New(size_t bytes) {
+    void *block = KivProcessHeap::Allocate(bytes == 0 ? 1 : bytes);
+    if (block == 0) throw std::bad_alloc();
+    return block;
+  }
+
+  /* A block as std::allocator gives it. */
+  static void *Allocate(size_t bytes) {
+    if (bytes == 0) return 0;
+    if (bytes < kBigBlock) return New(bytes);
+    if (bytes > static_cast<size_t>(-1) - kBigExtra) throw std::bad_alloc();
+    const size_t block = reinterpret_cast<size_t>(New(bytes + kBigExtra));
+    const size_t address = (block + kBigExtra) & ~static_cast<size_t>(kBigAlignment - 1);
+    reinterpret_cast<size_t *>(address)[-1] = block;
+    return reinterpret_cast<void *>(address);
+  }
+
+  static void Free(void *pointer, size_t bytes) {
+    if (pointer == 0) return;
+    if (bytes >= kBigBlock) {
+      const size_t address = reinterpret_cast<size_t>(pointer);
+      const size_t block = reinterpret_cast<const size_t *>(address)[-1];
+      const size_t shift = address - block;
+      if (shift < sizeof(void *) || shift > kBigExtra) abort();
+      pointer = reinterpret_cast<void *>(block);
+    }
+    KivProcessHeap::Free(pointer);
+  }
+};
+
+/* std::vector's allocator for the record lists. */
+template <class T>
+class KivHostAllocator {
+ public:
+  typedef T value_type;
+  KivHostAllocator() {}
+  template <class U>
+  KivHostAllocator(const KivHostAllocator<U> &) {}
+  T *allocate(size_t count) {
+    if (count > static_cast<size_t>(-1) / sizeof(T)) throw std::bad_alloc();
+    return static_cast<T *>(KivHostBlocks::Allocate(count * sizeof(T)));
+  }
+  void deallocate(T *pointer, size_t count) { KivHostBlocks::Free(pointer, count * sizeof(T)); }
+};
+template <class T, class U>
+bool operator==(const KivHostAllocator<T> &, const KivHostAllocator<U> &) { return true; }
+template <class T, class U>
+bool operator!=(const KivHostAllocator<T> &, const KivHostAllocator<U> &) { return false; }
+
+/*
+ * UTF-16 text in Visual C++'s std::wstring layout, with the everyday part
+ * of std::wstring's interface. Capacity grows as Visual C++'s does (the
+ * length asked for with the low three bits set, or half as much again).
+ * Converts from std::wstring; str() gives one back.
+ */
+class KivWString {
+ public:
+  typedef KivWChar value_type;
+  typedef size_t size_type;
+  typedef KivWChar &reference;
+  typedef const KivWChar &const_reference;
+  typedef KivWChar *iterator;
+  typedef const KivWChar *const_iterator;
+  static const size_t npos = static_cast<size_t>(-1);
+
+  KivWString() { MakeEmpty(); }
+  KivWString(const KivWChar *text) {
+    MakeEmpty();
+    assign(text);
+  }
+  KivWString(const KivWChar *text, size_t count) {
+    MakeEmpty();
+    assign(text, count);
+  }
+  KivWString(size_t count, KivWChar unit) {
+    MakeEmpty();
+    assign(count, unit);
+  }
+  template <class Iterator, class = typename std::enable_if<!std::is_integral<Iterator>::value>::type>
+  KivWString(Iterator first, Iterator last) {
+    MakeEmpty();
+    for (; first != last; ++first) push_back(static_cast<KivWChar>(*first));
+  }
+  KivWString(const std::basic_string<KivWChar> &text) {
+    MakeEmpty();
+    assign(text.data(), text.size());
+  }
+  KivWString(const KivWString &other) {
+    MakeEmpty();
+    assign(other.data(), other.size());
+  }
+  KivWString(KivWString &&other) noexcept : storage_(other.storage_), size_(other.size_), capacity_(other.capacity_) {
+    other.MakeEmpty();
+  }
+  ~KivWString() { FreeUnits(); }
+
+  KivWString &operator=(const KivWString &other) { return this == &other ? *this : assign(other.data(), other.size()); }
+  KivWString &operator=(KivWString &&other) noexcept {
+    if (this != &other) {
+      FreeUnits();
+      storage_ = other.storage_;
+      size_ = other.size_;
+      capacity_ = other.capacity_;
+      other.MakeEmpty();
+    }
+    return *this;
+  }
+  KivWString &operator=(const KivWChar *text) { return assign(text); }
+  KivWString &operator=(KivWChar unit) { return assign(1, unit); }
+
+  KivWString &assign(const KivWChar *text) { return assign(text, Traits::length(text)); }
+  KivWString &assign(const KivWChar *text, size_t count) {
+    if (count > capacity_) return Reallocate(Grown(count), 0, text, count);
+    Traits::move(Units(), text, count);
+    return SetSize(count);
+  }
+  KivWString &assign(size_t count, KivWChar unit) {
+    clear();
+    return append(count, unit);
+  }
+  KivWString &append(const KivWChar *text) { return append(text, Traits::length(text)); }
+  KivWString &append(const KivWString &other) { return append(other.data(), other.size()); }
+  KivWString &append(const KivWChar *text, size_t count) {
+    if (count > max_size() - size_) throw std::length_error("KivWString too long");
+    if (size_ + count > capacity_) return Reallocate(Grown(size_ + count), size_, text, count);
+    Traits::move(Units() + size_, text, count);
+    return SetSize(size_ + count);
+  }
+  KivWString &append(size_t count, KivWChar unit) {
+    if (count > max_size() - size_) throw std::length_error("KivWString too long");
+    if (size_ + count > capacity_) Reallocate(Grown(size_ + count), size_, 0, 0);
+    Traits::assign(Units() + size_, count, unit);
+    return SetSize(size_ + count);
+  }
+  KivWString &operator+=(const KivWString &other) { return append(other); }
+  KivWString &operator+=(const KivWChar *text) { return append(text); }
+  KivWString &operator+=(KivWChar unit) { return append(1, unit); }
+  void push_back(KivWChar unit) { append(1, unit); }
+  void pop_back() { SetSize(size_ - 1); }
+  void clear() { SetSize(0); }
+  void resize(size_t size, KivWChar unit = KivWChar()) {
+    if (size > size_) {
+      append(size - size_, unit);
+    } else {
+      SetSize(size);
+    }
+  }
+  void reserve(size_t capacity) {
+    if (capacity > capacity_) Reallocate(Grown(capacity), size_, 0, 0);
+  }
+  /* Back into the inline buffer when the text fits there, as Visual C++. */
+  void shrink_to_fit() {
+    if (capacity_ < kInlineUnits || size_ >= kInlineUnits) return;
+    KivWChar *block = storage_.pointer;
+    const size_t bytes = (capacity_ + 1) * sizeof(KivWChar);
+    Traits::copy(storage_.buffer, block, size_ + 1);
+    capacity_ = kInlineUnits - 1;
+    KivHostBlocks::Free(block, bytes);
+  }
+  void swap(KivWString &other) {
+    std::swap(storage_, other.storage_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
+  }
+
+  size_t size() const { return size_; }
+  size_t length() const { return size_; }
+  size_t capacity() const { return capacity_; }
+  size_t max_size() const { return 0x7FFFFFFE / sizeof(KivWChar) - 1; }
+  bool empty() const { return size_ == 0; }
+  const KivWChar *data() const { return Units(); }
+  KivWChar *data() { return Units(); }
+  const KivWChar *c_str() const { return Units(); }
+  KivWChar &operator[](size_t index) { return Units()[index]; }
+  const KivWChar &operator[](size_t index) const { return Units()[index]; }
+  KivWChar &front() { return Units()[0]; }
+  const KivWChar &front() const { return Units()[0]; }
+  KivWChar &back() { return Units()[size_ - 1]; }
+  const KivWChar &back() const { return Units()[size_ - 1]; }
+  iterator begin() { return Units(); }
+  iterator end() { return Units() + size_; }
+  const_iterator begin() const { return Units(); }
+  const_iterator end() const { return Units() + size_; }
+  const_iterator cbegin() const { return Units(); }
+  const_iterator cend() const { return Units() + size_; }
+
+  int compare(const KivWChar *text, size_t count) const {
+    const int order = Traits::compare(data(), text, size_ < count ? size_ : count);
+    return order != 0 ? order : size_ < count ? -1 : size_ > count ? 1 : 0;
+  }
+  int compare(const KivWString &other) const { return compare(other.data(), other.size()); }
+  int compare(const KivWChar *text) const { return compare(text, Traits::length(text)); }
+  std::basic_string<KivWChar> str() const { return std::basic_string<KivWChar>(data(), size_); }
+
+ private:
+  typedef std::char_traits<KivWChar> Traits;
+  enum { kInlineUnits = 8 }; /* 7 units and the terminator */
+
+  void MakeEmpty() {
+    size_ = 0;
+    capacity_ = kInlineUnits - 1;
+    storage_.buffer[0] = KivWChar();
+  }
+  bool IsInline() const { return capacity_ < kInlineUnits; }
+  KivWChar *Units() { return IsInline() ? storage_.buffer : storage_.pointer; }
+  const KivWChar *Units() const { return IsInline() ? storage_.buffer : storage_.pointer; }
+  KivWString &SetSize(size_t size) {
+    size_ = size;
+    Units()[size] = KivWChar();
+    return *this;
+  }
+  void FreeUnits() {
+    if (!IsInline()) KivHostBlocks::Free(storage_.pointer, (capacity_ + 1) * sizeof(KivWChar));
+  }
+  size_t Grown(size_t requested) const {
+    const size_t asked = requested | (kInlineUnits - 1);
+    if (asked > max_size()) return max_size();
+    if (capacity_ > max_size() - capacity_ / 2) return max_size();
+    return asked > capacity_ + capacity_ / 2 ? asked : capacity_ + capacity_ / 2;
+  }
+  /* A new block of `capacity` units holding the first `kept` units and then
+   * `count` units of `text`, which may lie in the old block. */
+  KivWString &Reallocate(size_t capacity, size_t kept, const KivWChar *text, size_t count) {
+    KivWChar *block = static_cast<KivWChar *>(KivHostBlocks::Allocate((capacity + 1) * sizeof(KivWChar)));
+    Traits::copy(block, Units(), kept);
+    if (text != 0) Traits::copy(block + kept, text, count);
+    FreeUnits();
+    storage_.pointer = block;
+    capacity_ = capacity;
+    return SetSize(kept + (text != 0 ? count : 0));
+  }
+
+  union {
+    KivWChar buffer[kInlineUnits];
+    KivWChar *pointer;
+  } storage_;
+  size_t size_;
+  size_t capacity_;
+};
+
+inline bool operator==(const KivWString &a, const KivWString &b) { return a.compare(b) == 0; }
+inline bool operator==(const KivWString &a, const KivWChar *b) { return a.compare(b) == 0; }
+inline bool operator==(const KivWChar *a, const KivWString &b) { return b.compare(a) == 0; }
+inline bool operator!=(const KivWString &a, const KivWString &b) { return a.compare(b) != 0; }
+inline bool operator!=(const KivWString &a, const KivWChar *b) { return a.compare(b) != 0; }
+inline bool operator!=(const KivWChar *a, const KivWString &b) { return b.compare(a) != 0; }
+inline bool operator<(const KivWString &a, const KivWString &b) { return a.compare(b) < 0; }
+inline KivWString operator+(KivWString a, const KivWString &b) { return std::move(a.append(b)); }
+inline KivWString operator+(KivWString a, const KivWChar *b) { return std::move(a.append(b)); }
+inline KivWString operator+(KivWString a, KivWChar b) { return std::move(a.append(1, b)); }
+inline KivWString operator+(const KivWChar *a, const KivWString &b) {
+  KivWString sum(a);
+  sum.append(b);
+  return sum;
+}
+
+/*
+ * Base class of the object a host may attach to a DownloadFileInfo. The
+ * record owns it and deletes it through the first entry of its virtual
+ * function table, which is where Visual C++ puts a class's scalar deleting
+ * destructor: KivScalarDeletingDestructor destroys the object and, when bit
+ * 0 of `flags` is set, deletes it as the host's own delete would. Derived
+ * classes keep it as it is (it is called through the table, also for
+ * objects a Visual C++ host made). The library never creates one.
+ */
+class KivHostObject {
+ public:
+  virtual void __thiscall KivScalarDeletingDestructor(unsigned flags) {
+    if (flags & 1) {
+      delete this;
+    } else {
+      this->~KivHostObject();
+    }
+  }
+  virtual ~KivHostObject() {}
+};
+
+inline void KivDeleteHostObject(KivHostObject *object) {
+  if (object != 0) object->KivScalarDeletingDestructor(1);
+}
+
+/* Records come from the process heap, as a Visual C++ host's new takes them. */
+struct KivListRecordBase {
+  static void *operator new(size_t bytes) { return KivHostBlocks::New(bytes); }
+  static void operator delete(void *block) { KivProcessHeap::Free(block); }
+};
+
+#else
+/* Visual C++, and Linux: the compiler's own containers. */
 typedef std::basic_string<KivWChar> KivWString;
 
 /*
@@ -623,6 +1024,12 @@ class KivHostObject {
   virtual ~KivHostObject() {}
 };
 
+inline void KivDeleteHostObject(KivHostObject *object) { delete object; }
+
+/* Records come from the host's own operator new. */
+struct KivListRecordBase {};
+#endif
+
 /*
  * What is known of one downloaded file: embedded in every DownloadRecord,
  * and the record of the history list. Members not stored in a file are the
@@ -630,7 +1037,7 @@ class KivHostObject {
  * Destroying the record deletes HostObject first, when it is not null.
  * Records move (the owned object goes with them) and do not copy.
  */
-struct DownloadFileInfo {
+struct DownloadFileInfo : KivListRecordBase {
   KivHostObject *HostObject = nullptr; /* owned; not stored */
   uint64_t FileSize = 0;               /* "FileSize" (history list: "Filesize") */
   KivWString FilePath;                 /* "FilePath" */
@@ -652,7 +1059,7 @@ struct DownloadFileInfo {
   }
   DownloadFileInfo &operator=(DownloadFileInfo &&other) noexcept {
     if (this != &other) {
-      delete HostObject;
+      KivDeleteHostObject(HostObject);
       HostObject = other.HostObject;
       other.HostObject = nullptr;
       FileSize = other.FileSize;
@@ -667,7 +1074,7 @@ struct DownloadFileInfo {
     return *this;
   }
   ~DownloadFileInfo() {
-    delete HostObject;
+    KivDeleteHostObject(HostObject);
     HostObject = nullptr;
   }
 };
@@ -678,7 +1085,7 @@ struct DownloadFileInfo {
  * never reads or writes them otherwise. Speeds and times are stored as the
  * numbers the host put there.
  */
-struct DownloadRecord {
+struct DownloadRecord : KivListRecordBase {
   int32_t HostWord0 = 10;
   int32_t HostWord1 = -1;
   uint32_t HostWords2[5] = {0, 0, 0, 0, 0};
@@ -696,14 +1103,19 @@ struct DownloadRecord {
  * Lists of record pointers, in list order. A list the host passes to save or
  * remove stays the host's: the library only reads it and its records, and
  * skips null pointers. A list that load returns, its array and every record
- * in it come from the library's heap and go back only through the matching
- * release function.
+ * in it go back only through the matching release function.
  */
+#if defined(_WIN32) && !defined(_MSC_VER)
+typedef std::vector<DownloadRecord *, KivHostAllocator<DownloadRecord *> > DownloadRecordList;
+typedef std::vector<DownloadFileInfo *, KivHostAllocator<DownloadFileInfo *> > DownloadFileInfoList;
+#else
 typedef std::vector<DownloadRecord *> DownloadRecordList;
 typedef std::vector<DownloadFileInfo *> DownloadFileInfoList;
+#endif
 
-#if defined(_WIN32) && !defined(_WIN64)
-static_assert(sizeof(KivWString) == 24 && alignof(KivWString) == 4, "KivWString layout");
+#if defined(_WIN32) && !defined(_WIN64) && !defined(KIV_LIST_RECORDS_DEBUG_LAYOUT)
+static_assert(sizeof(KivWString) == 24 && alignof(KivWString) == 4,
+              "KivWString: 24 bytes as Visual C++ 2012 to 2022 (Release) lay out std::wstring");
 static_assert(offsetof(DownloadFileInfo, FileSize) == 8, "DownloadFileInfo layout");
 static_assert(offsetof(DownloadFileInfo, FilePath) == 16, "DownloadFileInfo layout");
 static_assert(offsetof(DownloadFileInfo, Key) == 40, "DownloadFileInfo layout");
@@ -720,6 +1132,7 @@ static_assert(sizeof(DownloadRecord) == 248, "DownloadRecord layout");
 static_assert(sizeof(DownloadRecordList) == 12, "list layout: begin, end, capacity");
 #endif
 
+#if !defined(KIV_LIST_RECORDS_DEBUG_LAYOUT)
 extern "C" {
 
 /*
@@ -764,17 +1177,9 @@ KIV_API DownloadRecordList *KIV_CALL KivUtilsLoadDownloadList(const KivWChar *pa
 KIV_API int KIV_CALL KivUtilsRemoveDownloadList(DownloadRecordList *list, const KivWChar *path);
 
 /*
- * Returns the "Count" of the download list in the file `path` (which may
- * differ from the number of item elements). Returns 0 for a null path, a
- * missing, unreadable or unparsable file and a document without any
- * element. Never writes or creates the file.
- */
-KIV_API int KIV_CALL KivUtilsGetDownloadCount(const KivWChar *path);
-
-/*
- * Frees a list returned by KivUtilsLoadDownloadList: every record (a
- * record's HostObject through its virtual destructor first), the array and
- * the list. Null does nothing.
+ * Frees a list returned by KivUtilsLoadDownloadList with whatever it holds
+ * then: every record (a record's HostObject through its virtual destructor
+ * first), the array and the list. Null does nothing.
  */
 KIV_API void KIV_CALL KivUtilsReleseDownloadList(DownloadRecordList *list);
 
@@ -790,10 +1195,73 @@ KIV_API void KIV_CALL KivUtilsReleseDownloadList(DownloadRecordList *list);
 KIV_API int KIV_CALL KivUtilsSaveGameHistoryList(DownloadFileInfoList *list, const KivWChar *path);
 KIV_API DownloadFileInfoList *KIV_CALL KivUtilsLoadGameHistoryList(const KivWChar *path);
 KIV_API int KIV_CALL KivUtilsRemoveGameHistoryList(DownloadFileInfoList *list, const KivWChar *path);
-KIV_API int KIV_CALL KivUtilsGetHistoryCount(const KivWChar *path);
 KIV_API void KIV_CALL KivUtilsReleseDownloadHistoryList(DownloadFileInfoList *list);
 
 }  /* extern "C" */
+
+#else
+/*
+ * A Visual C++ Debug build: its std::wstring and std::vector hold one more
+ * pointer than the Release layout of the library's records, so its records
+ * cannot cross. The list functions stand here as templates that refuse to
+ * compile when a call needs them, with the one message below however many
+ * are called; the records themselves, the C functions and the two counts
+ * compile in every configuration.
+ */
+template <class T>
+struct KivListRecordsHaveTheReleaseLayout {
+  enum { value = sizeof(T) == 0 };
+  static_assert(value,
+                "KivUtils.h: the list functions exchange std::wstring and std::vector with KivUtils.dll in the "
+                "layout of a Visual C++ Release build, and this is a Debug build (_ITERATOR_DEBUG_LEVEL is not 0): "
+                "build this file in Release, or use the C functions only (the counts included)");
+};
+template <class T>
+struct KivOneListCheck {
+  typedef int type;
+};
+#define KIV_REFUSED_IN_DEBUG(T) (void)sizeof(KivListRecordsHaveTheReleaseLayout<typename KivOneListCheck<T>::type>)
+
+template <class List>
+int KivUtilsSaveDownloadList(List *, const KivWChar *) {
+  KIV_REFUSED_IN_DEBUG(List);
+  return 0;
+}
+template <class Char>
+DownloadRecordList *KivUtilsLoadDownloadList(const Char *) {
+  KIV_REFUSED_IN_DEBUG(Char);
+  return nullptr;
+}
+template <class List>
+int KivUtilsRemoveDownloadList(List *, const KivWChar *) {
+  KIV_REFUSED_IN_DEBUG(List);
+  return 0;
+}
+template <class List>
+void KivUtilsReleseDownloadList(List *) {
+  KIV_REFUSED_IN_DEBUG(List);
+}
+template <class List>
+int KivUtilsSaveGameHistoryList(List *, const KivWChar *) {
+  KIV_REFUSED_IN_DEBUG(List);
+  return 0;
+}
+template <class Char>
+DownloadFileInfoList *KivUtilsLoadGameHistoryList(const Char *) {
+  KIV_REFUSED_IN_DEBUG(Char);
+  return nullptr;
+}
+template <class List>
+int KivUtilsRemoveGameHistoryList(List *, const KivWChar *) {
+  KIV_REFUSED_IN_DEBUG(List);
+  return 0;
+}
+template <class List>
+void KivUtilsReleseDownloadHistoryList(List *) {
+  KIV_REFUSED_IN_DEBUG(List);
+}
+#undef KIV_REFUSED_IN_DEBUG
+#endif
 #endif /* __cplusplus */
 
 #endif /* KIVUTILS_H */

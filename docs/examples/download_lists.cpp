@@ -1,6 +1,6 @@
 // Download lists: the download list and the download history in XML files
-// the host names. Records are C++ objects: build the host with the same
-// compiler and standard library as the library.
+// the host names. Records are C++ objects: on Windows in Visual C++'s
+// Release layout (the header's own types for other compilers).
 #include <cstdio>
 #include <memory>
 
@@ -22,7 +22,7 @@ int main() {
   example::Check(KivUtilsSaveDownloadList(&mine, path) == 1, "KivUtilsSaveDownloadList");
   std::printf("Count after save: %d\n", KivUtilsGetDownloadCount(path));
 
-  // A loaded list belongs to the library's heap: release it there.
+  // A loaded list goes back through its release function.
   DownloadRecordList* loaded = KivUtilsLoadDownloadList(path);
   example::Check(loaded != nullptr && loaded->size() == 2, "KivUtilsLoadDownloadList");
   for (const DownloadRecord* record : *loaded) {

@@ -1,6 +1,5 @@
 #include "downloads/list_files.h"
 
-#include <memory>
 #include <string>
 #include <type_traits>
 #include <variant>
@@ -20,7 +19,7 @@ using platform::CodePage;
 template <typename Record>
 struct Attribute {
   const char* name;
-  std::variant<KivWString& (*)(Record&), std::uint64_t& (*)(Record&), std::uint32_t& (*)(Record&),
+  std::variant<WString& (*)(Record&), std::uint64_t& (*)(Record&), std::uint32_t& (*)(Record&),
                std::int32_t& (*)(Record&), float& (*)(Record&)>
       member;
 };
@@ -28,25 +27,25 @@ struct Attribute {
 template <typename Record>
 struct ListFamily {
   const char* list_element;
-  KivWString& (*key)(Record&);
+  WString& (*key)(Record&);
   // Written when an item element is created, in this order.
   std::vector<Attribute<Record>> created;
   // Written by every save of the record, after `created` for a new element.
   std::vector<Attribute<Record>> refreshed;
 };
 
-const ListFamily<DownloadRecord>& DownloadFamily() {
-  using R = DownloadRecord;
+const ListFamily<DownloadEntry>& DownloadFamily() {
+  using R = DownloadEntry;
   static const ListFamily<R> family{
       "DownloadList",
-      [](R& r) -> KivWString& { return r.FileInfo.Key; },
+      [](R& r) -> WString& { return r.FileInfo.Key; },
       {
-          {"Crc32", +[](R& r) -> KivWString& { return r.FileInfo.Crc32; }},
-          {"Url", +[](R& r) -> KivWString& { return r.FileInfo.Url; }},
-          {"ImgUrl", +[](R& r) -> KivWString& { return r.FileInfo.ImgUrl; }},
+          {"Crc32", +[](R& r) -> WString& { return r.FileInfo.Crc32; }},
+          {"Url", +[](R& r) -> WString& { return r.FileInfo.Url; }},
+          {"ImgUrl", +[](R& r) -> WString& { return r.FileInfo.ImgUrl; }},
           {"FileSize", +[](R& r) -> std::uint64_t& { return r.FileInfo.FileSize; }},
-          {"FilePath", +[](R& r) -> KivWString& { return r.FileInfo.FilePath; }},
-          {"ImgFilePath", +[](R& r) -> KivWString& { return r.ImgFilePath; }},
+          {"FilePath", +[](R& r) -> WString& { return r.FileInfo.FilePath; }},
+          {"ImgFilePath", +[](R& r) -> WString& { return r.ImgFilePath; }},
           {"StartTime", +[](R& r) -> std::uint32_t& { return r.StartTime; }},
       },
       {
@@ -58,18 +57,18 @@ const ListFamily<DownloadRecord>& DownloadFamily() {
   return family;
 }
 
-const ListFamily<DownloadFileInfo>& HistoryFamily() {
-  using R = DownloadFileInfo;
+const ListFamily<FileEntry>& HistoryFamily() {
+  using R = FileEntry;
   static const ListFamily<R> family{
       "DownloadHistoryList",
-      [](R& r) -> KivWString& { return r.Key; },
+      [](R& r) -> WString& { return r.Key; },
       {
           {"Filesize", +[](R& r) -> std::uint64_t& { return r.FileSize; }},
-          {"FilePath", +[](R& r) -> KivWString& { return r.FilePath; }},
+          {"FilePath", +[](R& r) -> WString& { return r.FilePath; }},
           {"DownloadedTime", +[](R& r) -> std::uint32_t& { return r.DownloadedTime; }},
-          {"Crc32", +[](R& r) -> KivWString& { return r.Crc32; }},
-          {"Url", +[](R& r) -> KivWString& { return r.Url; }},
-          {"ImgUrl", +[](R& r) -> KivWString& { return r.ImgUrl; }},
+          {"Crc32", +[](R& r) -> WString& { return r.Crc32; }},
+          {"Url", +[](R& r) -> WString& { return r.Url; }},
+          {"ImgUrl", +[](R& r) -> WString& { return r.ImgUrl; }},
       },
       {},
   };
@@ -82,7 +81,7 @@ void WriteAttribute(TiXmlElement& element, const Attribute<Record>& attribute, R
       [&](auto member) {
         auto& value = member(record);
         using Value = std::decay_t<decltype(value)>;
-        if constexpr (std::is_same_v<Value, KivWString>) {
+        if constexpr (std::is_same_v<Value, WString>) {
           element.SetAttribute(attribute.name, platform::WideToAnsi(value, CodePage::kThreadAnsi));
         } else if constexpr (std::is_same_v<Value, float>) {
           element.SetAttribute(attribute.name, FormatSpeed(value));
@@ -101,7 +100,7 @@ void ReadAttribute(const TiXmlElement& element, const Attribute<Record>& attribu
       [&](auto member) {
         auto& value = member(record);
         using Value = std::decay_t<decltype(value)>;
-        if constexpr (std::is_same_v<Value, KivWString>) {
+        if constexpr (std::is_same_v<Value, WString>) {
           value = platform::AnsiToWide(text, CodePage::kThreadAnsi);
         } else if constexpr (std::is_same_v<Value, float>) {
           value = ParseFloat(text);
@@ -116,26 +115,13 @@ void ReadAttribute(const TiXmlElement& element, const Attribute<Record>& attribu
       attribute.member);
 }
 
+// The records' keys as element names, in list order (empty for an empty
+// slot); nothing when one of them cannot be written as an element name.
 template <typename Record>
-void ReleaseRecords(std::vector<Record*>* list) noexcept {
-  if (list == nullptr) return;
-  for (Record* record : *list) delete record;
-  delete list;
-}
-
-template <typename Record>
-struct ListReleaser {
-  void operator()(std::vector<Record*>* list) const noexcept { ReleaseRecords(list); }
-};
-
-// The records' keys as element names, in list order (empty for a null
-// pointer); nothing when one of them cannot be written as an element name.
-template <typename Record>
-std::optional<std::vector<std::string>> WritableNames(const std::vector<Record*>& list,
-                                                      const ListFamily<Record>& family) {
+std::optional<std::vector<std::string>> WritableNames(EntrySlots<Record>& list, const ListFamily<Record>& family) {
   std::vector<std::string> names(list.size());
   for (std::size_t i = 0; i < list.size(); ++i) {
-    if (list[i] == nullptr) continue;
+    if (!list[i]) continue;
     names[i] = platform::WideToAnsi(family.key(*list[i]), CodePage::kThreadAnsi);
     if (!IsWritableElementName(names[i])) return std::nullopt;
   }
@@ -143,7 +129,7 @@ std::optional<std::vector<std::string>> WritableNames(const std::vector<Record*>
 }
 
 template <typename Record>
-bool Save(const std::vector<Record*>& list, const WChar* path, const ListFamily<Record>& family) {
+bool Save(EntrySlots<Record>& list, const WChar* path, const ListFamily<Record>& family) {
   if (list.empty()) return true;
   if (path == nullptr) return false;
   // Every name is checked before the file is read: a refused list writes
@@ -156,7 +142,7 @@ bool Save(const std::vector<Record*>& list, const WChar* path, const ListFamily<
   ChildElementIndex index(list_element, list.size());
   std::uint32_t added = 0;
   for (std::size_t i = 0; i < list.size(); ++i) {
-    if (list[i] == nullptr) continue;
+    if (!list[i]) continue;
     Record& record = *list[i];
     TiXmlElement* element = index.First((*names)[i]);
     if (element == nullptr) {
@@ -176,7 +162,7 @@ bool Save(const std::vector<Record*>& list, const WChar* path, const ListFamily<
 }
 
 template <typename Record>
-bool Remove(const std::vector<Record*>& list, const WChar* path, const ListFamily<Record>& family) {
+bool Remove(EntrySlots<Record>& list, const WChar* path, const ListFamily<Record>& family) {
   if (list.empty()) return true;
   if (path == nullptr) return false;
   auto opened = OpenListDocument(path, family.list_element);
@@ -184,8 +170,8 @@ bool Remove(const std::vector<Record*>& list, const WChar* path, const ListFamil
   TiXmlElement& list_element = *opened->list;
   auto count = static_cast<std::uint32_t>(ReadCount(list_element));
   ChildElementIndex index(list_element, list.size());
-  for (Record* record : list) {
-    if (record == nullptr) continue;
+  for (std::optional<Record>& record : list) {
+    if (!record) continue;
     const std::string name = platform::WideToAnsi(family.key(*record), CodePage::kThreadAnsi);
     if (TiXmlElement* element = index.First(name)) {
       index.RemoveFirst(element);
@@ -197,26 +183,25 @@ bool Remove(const std::vector<Record*>& list, const WChar* path, const ListFamil
 }
 
 template <typename Record>
-std::vector<Record*>* Load(const WChar* path, const ListFamily<Record>& family) {
-  if (path == nullptr) return nullptr;
+std::optional<std::vector<Record>> Load(const WChar* path, const ListFamily<Record>& family) {
+  if (path == nullptr) return std::nullopt;
   auto opened = OpenListDocument(path, family.list_element);
-  if (!opened) return nullptr;
-  std::unique_ptr<std::vector<Record*>, ListReleaser<Record>> records(new std::vector<Record*>());
+  if (!opened) return std::nullopt;
+  std::vector<Record> records;
   TiXmlElement& list_element = *opened->list;
   TiXmlElement* element = list_element.FirstChildElement();
   while (element != nullptr) {
-    records->push_back(nullptr);
-    Record* record = records->back() = new Record();
-    family.key(*record) = platform::AnsiToWide(element->ValueStr(), CodePage::kThreadAnsi);
-    for (const auto& attribute : family.created) ReadAttribute(*element, attribute, *record);
-    for (const auto& attribute : family.refreshed) ReadAttribute(*element, attribute, *record);
+    Record& record = records.emplace_back();
+    family.key(record) = platform::AnsiToWide(element->ValueStr(), CodePage::kThreadAnsi);
+    for (const auto& attribute : family.created) ReadAttribute(*element, attribute, record);
+    for (const auto& attribute : family.refreshed) ReadAttribute(*element, attribute, record);
     // Each element goes as soon as it is read, so the document and the
     // records are not both held whole.
     TiXmlElement* next = element->NextSiblingElement();
     list_element.RemoveChild(element);
     element = next;
   }
-  return records.release();
+  return records;
 }
 
 template <typename Record>
@@ -228,23 +213,19 @@ std::int32_t Count(const WChar* path, const ListFamily<Record>& family) {
 
 }  // namespace
 
-bool SaveDownloadRecords(const DownloadRecordList& list, const WChar* path) {
+bool SaveDownloadEntries(EntrySlots<DownloadEntry> list, const WChar* path) {
   return Save(list, path, DownloadFamily());
 }
-bool SaveHistoryRecords(const DownloadFileInfoList& list, const WChar* path) {
-  return Save(list, path, HistoryFamily());
-}
-bool RemoveDownloadRecords(const DownloadRecordList& list, const WChar* path) {
+bool SaveHistoryEntries(EntrySlots<FileEntry> list, const WChar* path) { return Save(list, path, HistoryFamily()); }
+bool RemoveDownloadEntries(EntrySlots<DownloadEntry> list, const WChar* path) {
   return Remove(list, path, DownloadFamily());
 }
-bool RemoveHistoryRecords(const DownloadFileInfoList& list, const WChar* path) {
-  return Remove(list, path, HistoryFamily());
+bool RemoveHistoryEntries(EntrySlots<FileEntry> list, const WChar* path) { return Remove(list, path, HistoryFamily()); }
+std::optional<std::vector<DownloadEntry>> LoadDownloadEntries(const WChar* path) {
+  return Load(path, DownloadFamily());
 }
-DownloadRecordList* LoadDownloadRecords(const WChar* path) { return Load(path, DownloadFamily()); }
-DownloadFileInfoList* LoadHistoryRecords(const WChar* path) { return Load(path, HistoryFamily()); }
+std::optional<std::vector<FileEntry>> LoadHistoryEntries(const WChar* path) { return Load(path, HistoryFamily()); }
 std::int32_t StoredDownloadCount(const WChar* path) { return Count(path, DownloadFamily()); }
 std::int32_t StoredHistoryCount(const WChar* path) { return Count(path, HistoryFamily()); }
-void ReleaseDownloadRecords(DownloadRecordList* list) noexcept { ReleaseRecords(list); }
-void ReleaseHistoryRecords(DownloadFileInfoList* list) noexcept { ReleaseRecords(list); }
 
 }  // namespace kiv::downloads

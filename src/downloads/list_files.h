@@ -4,36 +4,34 @@
 #define KIV_DOWNLOADS_LIST_FILES_H
 
 #include <cstdint>
+#include <optional>
+#include <vector>
 
-#include "KivUtils.h"
+#include "downloads/list_entries.h"
 #include "platform/wide.h"
 
 namespace kiv::downloads {
 
-// Save: true when the file was written (or the list holds no pointers, when
+// Save: true when the file was written (or the list has no slots, when
 // nothing is touched). False for a null path, a file that exists but cannot
 // be read or holds no element, a key that cannot be an element name, or a
 // failed write; the file is then as it was.
-bool SaveDownloadRecords(const DownloadRecordList& list, const WChar* path);
-bool SaveHistoryRecords(const DownloadFileInfoList& list, const WChar* path);
+bool SaveDownloadEntries(EntrySlots<DownloadEntry> list, const WChar* path);
+bool SaveHistoryEntries(EntrySlots<FileEntry> list, const WChar* path);
 
 // Remove: as save for results and file effects.
-bool RemoveDownloadRecords(const DownloadRecordList& list, const WChar* path);
-bool RemoveHistoryRecords(const DownloadFileInfoList& list, const WChar* path);
+bool RemoveDownloadEntries(EntrySlots<DownloadEntry> list, const WChar* path);
+bool RemoveHistoryEntries(EntrySlots<FileEntry> list, const WChar* path);
 
-// Load: a new list for the matching release function, or null for a null
-// path, a file that exists but cannot be read, or a document without any
-// element.
-DownloadRecordList* LoadDownloadRecords(const WChar* path);
-DownloadFileInfoList* LoadHistoryRecords(const WChar* path);
+// Load: every item in file order (none for a missing, empty or unparsable
+// file); nothing for a null path, a file that exists but cannot be read, or
+// a document without any element.
+std::optional<std::vector<DownloadEntry>> LoadDownloadEntries(const WChar* path);
+std::optional<std::vector<FileEntry>> LoadHistoryEntries(const WChar* path);
 
 // The stored "Count"; 0 when there is no document to read it from.
 std::int32_t StoredDownloadCount(const WChar* path);
 std::int32_t StoredHistoryCount(const WChar* path);
-
-// Frees a loaded list and every record in it; null does nothing.
-void ReleaseDownloadRecords(DownloadRecordList* list) noexcept;
-void ReleaseHistoryRecords(DownloadFileInfoList* list) noexcept;
 
 }  // namespace kiv::downloads
 

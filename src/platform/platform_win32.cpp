@@ -352,3 +352,9 @@ WString ModuleFileName() {
 }
 
 }  // namespace kiv::platform
+
+// The process heap, where the list records that cross to the host live: a
+// Visual C++ host's operator new and std::allocator take their memory there
+// (see KivUtils.h).
+void* KivProcessHeap::Allocate(std::size_t bytes) { return HeapAlloc(GetProcessHeap(), 0, bytes); }
+void KivProcessHeap::Free(void* block) { HeapFree(GetProcessHeap(), 0, block); }

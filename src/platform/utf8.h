@@ -1,5 +1,7 @@
-// UTF-8 <-> UTF-16, used by the POSIX platform layer where UTF-8 plays the
-// part of the ANSI code page. Ill-formed input becomes U+FFFD, never an error.
+// UTF-8 <-> UTF-16, the same on every system: the POSIX platform layer's
+// stand-in for the ANSI code page, and the texts whose format is UTF-8
+// everywhere (zip item names, the usage record's JSON). Ill-formed input
+// becomes U+FFFD, never an error.
 #ifndef KIV_PLATFORM_UTF8_H
 #define KIV_PLATFORM_UTF8_H
 

@@ -4,6 +4,7 @@
 
 #include "encoding/composite_codes.h"
 #include "platform/platform.h"
+#include "platform/utf8.h"
 
 namespace kiv::usage {
 
@@ -24,20 +25,26 @@ std::string WriteStyled(const Json::Value& value) {
 
 }  // namespace
 
-std::string HostIdBytes(WStringView hostId, std::size_t maxBytes) {
-  std::string bytes;
+WStringView KeptHostId(WStringView hostId, std::size_t maxBytes) {
+  std::size_t bytes = 0;
   std::size_t i = 0;
   while (i < hostId.size()) {
     // One character at a time, a surrogate pair as one, so that a cut never
     // falls inside a multi-byte character of the code page.
     std::size_t units = 1;
     if (IsHighSurrogate(hostId[i]) && i + 1 < hostId.size() && IsLowSurrogate(hostId[i + 1])) units = 2;
-    const std::string character = platform::WideToAnsi(hostId.substr(i, units), platform::CodePage::kThreadAnsi);
-    if (bytes.size() + character.size() > maxBytes) break;
-    bytes += character;
+    const std::size_t size = platform::WideToAnsi(hostId.substr(i, units), platform::CodePage::kThreadAnsi).size();
+    if (bytes + size > maxBytes) break;
+    bytes += size;
     i += units;
   }
-  return bytes;
+  return hostId.substr(0, i);
+}
+
+std::string HostIdText(WStringView hostId) {
+  // jsoncpp reads its strings as UTF-8: the ANSI bytes themselves would come
+  // out as other characters, and two identifiers as the same one.
+  return platform::Utf16ToUtf8(KeptHostId(hostId));
 }
 
 std::string UsageRecordJson(const KivInstallerUiRecord& record, const std::string& hostId) {
@@ -57,7 +64,7 @@ std::string UsageRecordJson(const KivInstallerUiRecord& record, const std::strin
 }
 
 std::string UsageRecordText(const KivInstallerUiRecord& record, WStringView hostId) {
-  const std::string encoded = encoding::EncodeForUrl(UsageRecordJson(record, HostIdBytes(hostId)));
+  const std::string encoded = encoding::EncodeForUrl(UsageRecordJson(record, HostIdText(hostId)));
   if (encoded.empty()) return std::string();
   return "KIVVER=1000&UIRECORDINFO=" + encoded;
 }

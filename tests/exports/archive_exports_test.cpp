@@ -335,6 +335,13 @@ TEST_F(ArchiveExports, NamesAreUtf8WhateverTheirFlagsSay) {
   EXPECT_EQ(Unzip(kiv::test::BuildZip({{"\xE4\xB8\xAD\xE6\x96\x87.txt", "utf-8"}, {"\x81\x82.txt", "cp437"}})), 1);
   EXPECT_EQ(ReadAll(dest_ / fs::u8path("\xE4\xB8\xAD\xE6\x96\x87.txt")), "utf-8");
   EXPECT_EQ(ReadAll(dest_ / fs::u8path("\xEF\xBF\xBD\xEF\xBF\xBD.txt")), "cp437");
+
+  // The destination's name outside ASCII too ("目标"), whatever the ANSI code
+  // page: paths stay wide all the way to the system.
+  const fs::path chinese = dir_ / fs::u8path("\xE7\x9B\xAE\xE6\xA0\x87");
+  kiv::test::WriteFile(dir_ / "chinese.zip", kiv::test::BuildZip({{"\xE4\xB8\xAD/\xE6\x96\x87.txt", "nested"}}));
+  EXPECT_EQ(UnZipAllFile(WidePath(chinese).c_str(), WidePath(dir_ / "chinese.zip").c_str()), 1);
+  EXPECT_EQ(ReadAll(chinese / fs::u8path("\xE4\xB8\xAD") / fs::u8path("\xE6\x96\x87.txt")), "nested");
 }
 
 TEST_F(ArchiveExports, ARelativeDestinationIsTakenFromTheCurrentDirectory) {

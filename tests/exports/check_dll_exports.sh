@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Checks the built DLL: a 32-bit PE whose export table holds exactly the names
 # of the module definition file, undecorated, each alias at the address of
-# its target, and which imports nothing but system DLLs.
+# its target, which imports nothing but KERNEL32.dll and msvcrt.dll, and whose
+# version resource gives VERSION (major.minor.patch.revision) as its file and
+# product version, with the fields Windows' file properties show.
+#   check_dll_exports.sh OBJDUMP DLL DEF VERSION
 set -euo pipefail
-objdump=$1 dll=$2 def=$3
+objdump=$1 dll=$2 def=$3 version=$4
+objcopy=${objdump%objdump}objcopy
 . "$(dirname "$0")/def_names.sh"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -40,13 +44,34 @@ done < <(sed -n 's/^  \([A-Za-z0-9_]*\) *= *\([A-Za-z0-9_]*\).*/\1 \2/p' "$def")
 imports=$(printf '%s\n' "$dump" | sed -n 's/^[[:space:]]*DLL Name: //p' | sort -f | tr '\n' ' ')
 for dll_name in $imports; do
   case "${dll_name,,}" in
-    kernel32.dll|msvcrt.dll|user32.dll|advapi32.dll) ;;
-    *) fail "imports $dll_name (only system DLLs may be imported)" ;;
+    kernel32.dll|msvcrt.dll) ;;
+    *) fail "imports $dll_name (only KERNEL32.dll and msvcrt.dll may be imported)" ;;
   esac
 done
-# The version resource names the file.
-"$objdump" -h "$dll" | grep -q '\.rsrc' || fail "no resource section"
-LC_ALL=C grep -qaP 'O\x00r\x00i\x00g\x00i\x00n\x00a\x00l\x00F\x00i\x00l\x00e\x00n\x00a\x00m\x00e' "$dll" ||
-  fail "no version information"
 
-echo "exports: $(printf '%s\n' "$exports" | wc -l) names; imports: $imports"
+# The version resource: the fixed part (after the signature FEEF04BD) holds
+# the file and the product version as four 16-bit numbers each, minor before
+# major and revision before patch; the string table holds each field's name
+# and value as UTF-16 texts one after the other.
+"$objdump" -h "$dll" | grep -q '\.rsrc' || fail "no resource section"
+resources=$(mktemp)
+trap 'rm -f "$resources"' EXIT
+"$objcopy" -O binary --only-section=.rsrc "$dll" "$resources"
+fixed=$(LC_ALL=C grep -obUaP '\xbd\x04\xef\xfe' "$resources" | head -n 1 | cut -d: -f1)
+[ -n "$fixed" ] || fail "no version information"
+read -r file_minor file_major file_revision file_patch product_minor product_major product_revision product_patch \
+  < <(od -An -tu2 -j $((fixed + 8)) -N16 "$resources")
+[ "$file_major.$file_minor.$file_patch.$file_revision" = "$version" ] ||
+  fail "file version $file_major.$file_minor.$file_patch.$file_revision, not $version"
+[ "$product_major.$product_minor.$product_patch.$product_revision" = "$version" ] ||
+  fail "product version $product_major.$product_minor.$product_patch.$product_revision, not $version"
+strings=$(iconv -c -f UTF-16LE -t UTF-8 "$resources" | tr -c '[:print:]' '\n' | grep -v '^$' || true)
+field() { awk -v name="$1" 'previous == name { print; exit } { previous = $0 }' <<<"$strings"; }
+[ "$(field FileVersion)" = "$version" ] || fail "FileVersion text '$(field FileVersion)', not $version"
+[ "$(field ProductVersion)" = "$version" ] || fail "ProductVersion text '$(field ProductVersion)', not $version"
+[ "$(field OriginalFilename)" = "KivUtils.dll" ] || fail "OriginalFilename '$(field OriginalFilename)'"
+for name in CompanyName LegalCopyright FileDescription ProductName; do
+  [ -n "$(field "$name")" ] || fail "no $name in the version information"
+done
+
+echo "exports: $(printf '%s\n' "$exports" | wc -l) names; imports: ${imports% }; version $version, $(field CompanyName)"

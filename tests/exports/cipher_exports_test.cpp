@@ -18,14 +18,6 @@ using kiv::test::Narrow;
 using kiv::test::WString;
 using Bytes = std::vector<unsigned char>;
 
-// Natively UTF-8 plays the part of the ANSI code page. Under Wine the code
-// page follows the wine process's locale: 1252 when none is set.
-#if defined(_WIN32)
-constexpr bool kAnsiIsUtf8 = false;
-#else
-constexpr bool kAnsiIsUtf8 = true;
-#endif
-
 Bytes FromHex(const std::string& hex) {
   Bytes bytes;
   for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
@@ -199,22 +191,26 @@ TEST(KivDecrypt, NullPointersGiveZeroAndWriteNothing) {
 }
 
 struct NonAsciiCase {
-  const KivWChar* text;
+  const KivWChar* text;  // and what comes back natively, where UTF-8 keeps everything
   const KivWChar* in_code_page_1252;
+  const KivWChar* in_code_page_936;
 };
 
-// 0x4E2D and 0x6587 are not in code page 1252 and come back as its default
-// character; UTF-8 keeps everything.
+// Under Wine the code page follows the wine process's locale. A character
+// the code page lacks comes back as its default character: 0x4E2D and 0x6587
+// in 1252, Hangul 0xD55C in both.
 const NonAsciiCase kNonAsciiCases[] = {
-    {KIV_WTEXT("caf\u00e9"), KIV_WTEXT("caf\u00e9")},
-    {KIV_WTEXT("\u20ac 5"), KIV_WTEXT("\u20ac 5")},
-    {KIV_WTEXT("\u4e2d\u6587"), KIV_WTEXT("??")},
-    {KIV_WTEXT("a\u00e9\u4e2d!"), KIV_WTEXT("a\u00e9?!")},
+    {KIV_WTEXT("caf\u00e9"), KIV_WTEXT("caf\u00e9"), KIV_WTEXT("caf\u00e9")},
+    {KIV_WTEXT("\u20ac 5"), KIV_WTEXT("\u20ac 5"), KIV_WTEXT("\u20ac 5")},
+    {KIV_WTEXT("\u4e2d\u6587"), KIV_WTEXT("??"), KIV_WTEXT("\u4e2d\u6587")},
+    {KIV_WTEXT("a\u00e9\u4e2d!"), KIV_WTEXT("a\u00e9?!"), KIV_WTEXT("a\u00e9\u4e2d!")},
+    {KIV_WTEXT("\u4e2d\ud55c"), KIV_WTEXT("??"), KIV_WTEXT("\u4e2d?")},
 };
 
 TEST(KivCipher, NonAsciiTextsComeBackThroughTheCodePage) {
+  const std::string page = kiv::test::AnsiCodePageUnderTest();
   for (const NonAsciiCase& c : kNonAsciiCases) {
-    const WString expected = kAnsiIsUtf8 ? WString(c.text) : WString(c.in_code_page_1252);
+    const WString expected(page == "utf-8" ? c.text : page == "936" ? c.in_code_page_936 : c.in_code_page_1252);
     // The ANSI length differs between code pages: len 200 is cut at the
     // terminator on both.
     Bytes cipher(401, 0);
@@ -222,7 +218,7 @@ TEST(KivCipher, NonAsciiTextsComeBackThroughTheCodePage) {
     ASSERT_GT(size, 0u);
     std::vector<KivWChar> out(size / 2 + 1);
     EXPECT_EQ(KivDecrypt(cipher.data(), size, out.data()), static_cast<int>(expected.size()));
-    EXPECT_EQ(WString(out.data()), expected);
+    EXPECT_EQ(WString(out.data()), expected) << page;
   }
 }
 

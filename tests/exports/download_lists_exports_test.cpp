@@ -10,12 +10,14 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
 #include <share.h>
+#include <windows.h>
 
 #include <atomic>
 #include <thread>
@@ -45,6 +47,10 @@ KivWString W(const char* ascii) {
 
 std::string Narrow(const KivWString& text) { return kiv::test::Narrow(text.c_str()); }
 
+// The header's list type of each record type.
+template <typename Record>
+using ListOf = std::conditional_t<std::is_same_v<Record, DownloadRecord>, DownloadRecordList, DownloadFileInfoList>;
+
 // A host's list: it owns its records; the library only reads them.
 template <typename Record>
 class HostList {
@@ -56,14 +62,14 @@ class HostList {
     return *owned_.back();
   }
   void AddNull() { pointers_.push_back(nullptr); }
-  std::vector<Record*>* get() { return &pointers_; }
+  ListOf<Record>* get() { return &pointers_; }
 
  private:
   static KivWString& KeyOf(DownloadRecord& r) { return r.FileInfo.Key; }
   static KivWString& KeyOf(DownloadFileInfo& r) { return r.Key; }
 
   std::vector<std::unique_ptr<Record>> owned_;
-  std::vector<Record*> pointers_;
+  ListOf<Record> pointers_;
 };
 
 struct DownloadListDeleter {
@@ -757,8 +763,59 @@ TEST_F(DownloadListFiles, ReleaseFreesRecordsAndTheirHostObjects) {
   EXPECT_EQ(destroyed, 3);
 }
 
-// Texts outside ASCII go through the calling thread's ANSI code page. The
-// Windows cases run where the test's environment names the code page.
+// A loaded list is the host's to change as C++ programs change such
+// objects, until it goes back: longer and shorter texts (in and out of the
+// strings' inline buffers, past 4096 bytes), host objects, records of the
+// host's own added and records taken out, an array that grows and shrinks.
+// Release then frees whatever the list holds, each host object once.
+TEST_F(DownloadListFiles, ALoadedListIsTheHostsToChangeUntilItIsReleased) {
+  constexpr std::size_t kRecords = 1100;  // the array crosses 4096 bytes
+  const KivWString long_text(3000, KivWChar('l'));
+  HostList<DownloadRecord> downloads;
+  HostList<DownloadFileInfo> history;
+  for (std::size_t i = 0; i < kRecords; ++i) {
+    const std::string key = "k" + std::to_string(i);
+    FillDownload(downloads.Add(key.c_str()), "1").FileInfo.Url = i == 5 ? long_text : W("u");
+    history.Add(key.c_str()).Url = i == 5 ? long_text : W("u");
+  }
+  ASSERT_EQ(Save(downloads), 1);
+  ASSERT_EQ(Save(history), 1);
+
+  int destroyed = 0;
+  auto change = [&](auto& list, auto file_of) {
+    ASSERT_EQ(list.size(), kRecords);
+    EXPECT_EQ(file_of(*list[5]).Url, long_text);
+    file_of(*list[0]).Url = W("a text longer than the inline buffer");
+    file_of(*list[1]).Crc32 = KivWString(2500, KivWChar('c'));
+    file_of(*list[5]).Url = W("short");
+    file_of(*list[5]).Url.shrink_to_fit();
+    file_of(*list[1]).HostObject = new CountedHostObject(&destroyed);
+    using Record = std::remove_pointer_t<typename std::remove_reference_t<decltype(list)>::value_type>;
+    auto own = std::make_unique<Record>();
+    file_of(*own).Url = long_text;
+    file_of(*own).HostObject = new CountedHostObject(&destroyed);
+    list.push_back(own.release());
+    delete list[2];
+    list.erase(list.begin() + 2);
+    list.shrink_to_fit();
+  };
+  auto loaded = LoadDownloads();
+  ASSERT_NE(loaded, nullptr);
+  change(*loaded, [](DownloadRecord& r) -> DownloadFileInfo& { return r.FileInfo; });
+  auto loaded_history = LoadHistory();
+  ASSERT_NE(loaded_history, nullptr);
+  change(*loaded_history, [](DownloadFileInfo& r) -> DownloadFileInfo& { return r; });
+  loaded.reset();
+  loaded_history.reset();
+  EXPECT_EQ(destroyed, 4);
+#if defined(_WIN32)
+  EXPECT_NE(HeapValidate(GetProcessHeap(), 0, nullptr), 0);
+#endif
+}
+
+// Texts outside ASCII go through the calling thread's ANSI code page; paths
+// do not. The Windows cases run where the test's environment names the code
+// page.
 TEST_F(DownloadListFiles, NonAsciiTextsRoundTripThroughTheAnsiCodePage) {
   struct Case {
     const char* code_page;  // "utf-8" natively
@@ -770,11 +827,8 @@ TEST_F(DownloadListFiles, NonAsciiTextsRoundTripThroughTheAnsiCodePage) {
       {"1252", {0x00e9, 0x00fc}, "\xe9\xfc"},
       {"936", {0x4e2d, 0x6587}, "\xd6\xd0\xce\xc4"},
   };
-  const std::string code_page = kiv::test::AnsiCodePageUnderTest();
-  int ran = 0;
-  for (const Case& c : cases) {
-    if (code_page != c.code_page) continue;
-    ++ran;
+  for (const Case* row : kiv::test::CasesOfThisCodePage(cases)) {
+    const Case& c = *row;
     fs::remove(file_);
     const KivWString text(c.text.begin(), c.text.end());
     HostList<DownloadRecord> list;
@@ -793,16 +847,42 @@ TEST_F(DownloadListFiles, NonAsciiTextsRoundTripThroughTheAnsiCodePage) {
     EXPECT_EQ((*loaded)[0]->FileInfo.FilePath, r.FileInfo.FilePath);
     EXPECT_EQ((*loaded)[0]->ImgFilePath, text);
 
-    // Paths stay wide all the way to the system. (Wine under a Chinese
-    // locale that the Unix side lacks cannot name such a file at all.)
-    if (code_page == "936") continue;
-    const kiv::test::WString path = WidePath(dir_) + KIV_WTEXT("/") + KivWString(text) + KIV_WTEXT(".xml");
+    // Paths stay wide all the way to the system: both families in a list
+    // file named in these characters, in a folder named so too.
+    const KivWString folder = WidePath(dir_) + W("/") + text;
+    ASSERT_TRUE(fs::create_directory(fs::path(folder.c_str()))) << c.code_page;
+    const KivWString path = folder + W("\\") + text + W(".xml");
+    HostList<DownloadRecord> downloads;
+    downloads.Add("d").FileInfo.Key += text;
+    downloads.Add("e");
     HostList<DownloadFileInfo> history;
-    history.Add("h");
+    history.Add("h").Key += text;
+    history.Add("i");
+    ASSERT_EQ(KivUtilsSaveDownloadList(downloads.get(), path.c_str()), 1);
     ASSERT_EQ(KivUtilsSaveGameHistoryList(history.get(), path.c_str()), 1);
+    EXPECT_EQ(KivUtilsGetDownloadCount(path.c_str()), 2);
+    EXPECT_EQ(KivUtilsGetHistoryCount(path.c_str()), 2);
+    LoadedDownloads loadedDownloads(KivUtilsLoadDownloadList(path.c_str()));
+    LoadedHistory loadedHistory(KivUtilsLoadGameHistoryList(path.c_str()));
+    ASSERT_NE(loadedDownloads, nullptr);
+    ASSERT_NE(loadedHistory, nullptr);
+    ASSERT_EQ(loadedDownloads->size(), 2u);
+    ASSERT_EQ(loadedHistory->size(), 2u);
+    EXPECT_EQ((*loadedDownloads)[0]->FileInfo.Key, W("d") + text);
+    EXPECT_EQ((*loadedHistory)[0]->Key, W("h") + text);
+    HostList<DownloadRecord> removeDownload;
+    removeDownload.Add("d").FileInfo.Key += text;
+    HostList<DownloadFileInfo> removeHistory;
+    removeHistory.Add("h").Key += text;
+    EXPECT_EQ(KivUtilsRemoveDownloadList(removeDownload.get(), path.c_str()), 1);
+    EXPECT_EQ(KivUtilsRemoveGameHistoryList(removeHistory.get(), path.c_str()), 1);
+    EXPECT_EQ(KivUtilsGetDownloadCount(path.c_str()), 1);
     EXPECT_EQ(KivUtilsGetHistoryCount(path.c_str()), 1);
+    std::vector<KivWString> names;
+    for (const auto& entry : fs::directory_iterator(fs::path(folder.c_str())))
+      names.push_back(WidePath(entry.path().filename()));
+    EXPECT_EQ(names, std::vector<KivWString>{text + W(".xml")}) << c.code_page;
   }
-  EXPECT_EQ(ran, 1) << "no case for code page " << code_page;
 }
 
 #if !defined(_WIN32)

@@ -36,12 +36,22 @@ TEST(Base64EncodeExport, EncodesACountedPartOfTheAnsiForm) {
   EXPECT_EQ(Encode(KIV_WTEXT("ab"), 1000), "YWIA");
 }
 
+// The count is of bytes of the ANSI form: UTF-8 natively, under Wine the
+// code page of the wine process's locale.
 TEST(Base64EncodeExport, NonAsciiGoesThroughTheAnsiCodePage) {
-#if defined(_WIN32)
-  EXPECT_EQ(Encode(KIV_WTEXT("\u00e9"), 1), "6Q==");  // code page 1252
-#else
-  EXPECT_EQ(Encode(KIV_WTEXT("\u00e9"), 2), "w6k=");  // UTF-8
-#endif
+  const struct {
+    const char* code_page;
+    const KivWChar* text;
+    std::uint32_t count;
+    const char* base64;
+  } cases[] = {
+      {"utf-8", KIV_WTEXT("\u00e9"), 2, "w6k="}, {"utf-8", KIV_WTEXT("\u4e2d\u6587"), 6, "5Lit5paH"},
+      {"1252", KIV_WTEXT("\u00e9"), 1, "6Q=="},  {"1252", KIV_WTEXT("\u4e2d\u6587"), 2, "Pz8="},  // "??"
+      {"936", KIV_WTEXT("\u00e9"), 2, "qKY="},   {"936", KIV_WTEXT("\u4e2d\u6587"), 4, "1tDOxA=="},
+  };
+  for (const auto* c : kiv::test::CasesOfThisCodePage(cases)) {
+    EXPECT_EQ(Encode(c->text, c->count), c->base64) << c->code_page;
+  }
 }
 
 TEST(Base64EncodeExport, RefusesZeroCountAndNullPointers) {

@@ -36,7 +36,7 @@ class LogExports : public ::testing::Test {
     return bytes.str();
   }
 
-  const fs::path log_ = fs::path(KIV_TEST_LIBRARY_DIR) / "KivLogcat.txt";
+  const fs::path log_ = kiv::test::LibraryDirectory(KIV_TEST_LIBRARY_DIR) / "KivLogcat.txt";
 };
 
 TEST_F(LogExports, AppendsOneStampedLinePerCall) {

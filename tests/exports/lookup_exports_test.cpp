@@ -26,9 +26,11 @@ void SetText(KivWChar* field, const char* ascii) {
 
 class SafetyLibraryExports : public kiv::test::TempDirTest {
  protected:
-  KivXmlDocument* Open(const std::string& xml) {
-    kiv::test::WriteFile(dir_ / "UbrCustom.dat", DataFile(xml));
-    return OpenKivEncodeFile(WidePath(dir_ / "UbrCustom.dat").c_str());
+  KivXmlDocument* Open(const std::string& xml, const fs::path& folder = fs::path()) {
+    const fs::path file = dir_ / folder / "UbrCustom.dat";
+    fs::create_directories(file.parent_path());
+    kiv::test::WriteFile(file, DataFile(xml));
+    return OpenKivEncodeFile(WidePath(file).c_str());
   }
 };
 
@@ -81,25 +83,26 @@ TEST_F(SafetyLibraryExports, LooksUpPermissionsAndRatesWithinTheRecords) {
 }
 
 // Document texts are in the thread's ANSI code page: UTF-8 here, 1252 or 936
-// under Wine, as the locale of the wine process says.
+// under Wine, as the locale of the wine process says. The file's path is not:
+// it lies in a folder named in the same characters.
+struct NonAsciiCase {
+  const char* code_page;
+  std::string bytes;
+  kiv::test::WString text;
+};
+
+const NonAsciiCase kNetwork[] = {
+    {"utf-8", "\xE7\xBD\x91\xE7\xBB\x9C", KIV_WTEXT("\u7f51\u7edc")},
+    {"1252", "r\xE9seau", KIV_WTEXT("r\u00e9seau")},
+    {"936", "\xCD\xF8\xC2\xE7", KIV_WTEXT("\u7f51\u7edc")},
+};
+
 TEST_F(SafetyLibraryExports, NonAsciiTextsThroughTheAnsiCodePage) {
-  struct Case {
-    const char* code_page;
-    std::string bytes;
-    kiv::test::WString text;
-  };
-  const Case cases[] = {
-      {"utf-8", "\xE7\xBD\x91\xE7\xBB\x9C", KIV_WTEXT("\u7f51\u7edc")},
-      {"1252", "r\xE9seau", KIV_WTEXT("r\u00e9seau")},
-      {"936", "\xCD\xF8\xC2\xE7", KIV_WTEXT("\u7f51\u7edc")},
-  };
-  const std::string code_page = kiv::test::AnsiCodePageUnderTest();
-  int ran = 0;
-  for (const Case& c : cases) {
-    if (code_page != c.code_page) continue;
-    ++ran;
+  for (const NonAsciiCase* row : kiv::test::CasesOfThisCodePage(kNetwork)) {
+    const NonAsciiCase& c = *row;
     KivXmlDocument* document = Open("<safetylibrary version='1'><apkpermissions><permissions enname='" + c.bytes +
-                                    "' cnname='" + c.bytes + "'/></apkpermissions></safetylibrary>");
+                                        "' cnname='" + c.bytes + "'/></apkpermissions></safetylibrary>",
+                                    fs::path(c.text));
     ASSERT_NE(document, nullptr);
     PermissionInfo record{};
     std::copy(c.text.begin(), c.text.end(), record.enname);
@@ -107,7 +110,6 @@ TEST_F(SafetyLibraryExports, NonAsciiTextsThroughTheAnsiCodePage) {
     EXPECT_EQ(kiv::test::WString(record.cnname), c.text) << c.code_page;
     CloseKivEncodeFile(document);
   }
-  EXPECT_EQ(ran, 1) << "no case for code page " << code_page;
 }
 
 // The catalogue lies beside the library; the test puts one there for a while.
@@ -117,7 +119,7 @@ class DriverCatalogueExports : public ::testing::Test {
   void TearDown() override { fs::remove(catalogue_); }
   void Write(const std::string& content) { kiv::test::WriteFile(catalogue_, content); }
 
-  const fs::path catalogue_ = fs::path(KIV_TEST_LIBRARY_DIR) / "UbrConfig.dat";
+  const fs::path catalogue_ = kiv::test::LibraryDirectory(KIV_TEST_LIBRARY_DIR) / "UbrConfig.dat";
 };
 
 TEST_F(DriverCatalogueExports, LoadsTheCatalogueBesideTheLibraryOnEveryCall) {
@@ -152,6 +154,25 @@ TEST_F(DriverCatalogueExports, LoadsTheCatalogueBesideTheLibraryOnEveryCall) {
   info.record.productId = 0x4ee2;
   EXPECT_EQ(GetKivDriverXmlInfo(&info.record), 0);
   EXPECT_EQ(GetKivDriverXmlInfo(nullptr), 0);
+}
+
+// Driver texts are in the thread's ANSI code page like the safety library's.
+// The code page 936 run puts the library in a folder named in Chinese.
+TEST_F(DriverCatalogueExports, NonAsciiTextsThroughTheAnsiCodePage) {
+  for (const NonAsciiCase* row : kiv::test::CasesOfThisCodePage(kNetwork)) {
+    const NonAsciiCase& c = *row;
+    Write(
+        DataFile("<divurur version='1.0'><phonelist><vendor id='18d1'><product id='4ee2'><debug module='false'/>"
+                 "<identify type='x'/><modulelist><module><win732driver>" +
+                 c.bytes + "\\" + c.bytes +
+                 ".inf</win732driver></module></modulelist></product></vendor>"
+                 "</phonelist></divurur>"));
+    DriverXmlInfo info{};
+    info.vendorId = 0x18d1;
+    info.productId = 0x4ee2;
+    EXPECT_EQ(GetKivDriverXmlInfo(&info), 1) << c.code_page;
+    EXPECT_EQ(kiv::test::WString(info.win732driver), c.text + KIV_WTEXT("\\") + c.text + KIV_WTEXT(".inf"));
+  }
 }
 
 }  // namespace

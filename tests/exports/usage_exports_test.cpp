@@ -50,24 +50,39 @@ std::string Json(const std::string& hostid) {
          "}\n";
 }
 
-TEST(UsageRecordExports, IdentifiersGiveTheStyledJsonBack) {
-#if defined(_WIN32)
-  const std::string nonAscii = "?mega";  // no form in code page 1252: its default character
-#else
-  const std::string nonAscii = "\\u4e2dmega";
-#endif
+std::string Repeat(const std::string& text, std::size_t times) {
+  std::string out;
+  for (std::size_t i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+// The identifier is cut by the length of its ANSI form and arrives as the
+// host's own characters whatever the code page: "\xD6\xD0\xCE\xC4" and
+// "\xD6\x90\xCE\x84" in code page 936 are two identifiers, not one.
+TEST(UsageRecordExports, IdentifiersArriveAsTheHostsCharacters) {
   const struct {
     const char* name;
     WString id;
-    std::string hostid;
+    std::string utf8;  // natively
+    std::string cp1252;
+    std::string cp936;
   } cases[] = {
-      {"ascii", WString{'P', 'C', '-', '0', '1'}, "PC-01"},
-      {"forty characters cut to 32", WString(40, KivWChar('a')), std::string(32, 'a')},
-      {"non-ascii", WString{0x4E2D, 'm', 'e', 'g', 'a'}, nonAscii},
+      {"ascii", WString{'P', 'C', '-', '0', '1'}, "PC-01", "PC-01", "PC-01"},
+      {"forty characters cut to 32", WString(40, KivWChar('a')), std::string(32, 'a'), std::string(32, 'a'),
+       std::string(32, 'a')},
+      {"outside code page 1252", WString{0x4E2D, 'm', 'e', 'g', 'a'}, "\\u4e2dmega", "\\u4e2dmega", "\\u4e2dmega"},
+      {"D6D0 CEC4 in 936", WString{0x4E2D, 0x6587}, "\\u4e2d\\u6587", "\\u4e2d\\u6587", "\\u4e2d\\u6587"},
+      {"D690 CE84 in 936", WString{0x8B35, 0x877F}, "\\u8b35\\u877f", "\\u8b35\\u877f", "\\u8b35\\u877f"},
+      {"seventeen chinese characters", WString(17, KivWChar(0x4E2D)), Repeat("\\u4e2d", 10), Repeat("\\u4e2d", 17),
+       Repeat("\\u4e2d", 16)},
+      {"unpaired surrogate", WString{'a', 0xD800, 'b'}, "a\\ufffdb", "a\\ufffdb", "a\\ufffdb"},
   };
-  if (kiv::test::AnsiCodePageUnderTest() != "1252" && kiv::test::AnsiCodePageUnderTest() != "utf-8") GTEST_SKIP();
+  const std::string page = kiv::test::AnsiCodePageUnderTest();
   const KivInstallerUiRecord zeros{};
-  for (const auto& c : cases) EXPECT_EQ(BuildAndDecode(zeros, c.id), Json(c.hostid)) << c.name;
+  for (const auto& c : cases) {
+    const std::string& hostid = page == "utf-8" ? c.utf8 : page == "936" ? c.cp936 : c.cp1252;
+    EXPECT_EQ(BuildAndDecode(zeros, c.id), Json(hostid)) << c.name << " in " << page;
+  }
 }
 
 TEST(UsageRecordExports, CountersBecomeJsonIntegersIncludingNegatives) {

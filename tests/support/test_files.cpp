@@ -37,6 +37,16 @@ std::string AnsiCodePageUnderTest() {
 #endif
 }
 
+std::filesystem::path LibraryDirectory(const char* built) {
+#if defined(_WIN32)
+  // Wide: the folder's name may lie outside the ANSI code page.
+  const wchar_t* copy = _wgetenv(L"KIV_TEST_LIBRARY_DIR");
+#else
+  const char* copy = std::getenv("KIV_TEST_LIBRARY_DIR");
+#endif
+  return copy != nullptr ? std::filesystem::path(copy) : std::filesystem::path(built);
+}
+
 std::string PatternBytes(std::size_t count) {
   std::string bytes(count, '\0');
   for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<char>(i % 251);

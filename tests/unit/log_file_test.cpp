@@ -18,11 +18,16 @@ namespace fs = std::filesystem;
 
 #if defined(_WIN32)
 const std::string kEnd = "\r\n";
-const std::string kNoEightBitForm = "?";  // U+4E2D in code page 1252
 #else
 const std::string kEnd = "\n";
-const std::string kNoEightBitForm = "\xE4\xB8\xAD";  // UTF-8
 #endif
+
+// U+4E2D in the ANSI code page: UTF-8 natively; under Wine the default
+// character of 1252, or GBK's two bytes in 936.
+std::string ChineseInAnsi() {
+  const std::string page = test::AnsiCodePageUnderTest();
+  return page == "utf-8" ? "\xE4\xB8\xAD" : page == "936" ? "\xD6\xD0" : "?";
+}
 
 std::string ReadBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -42,9 +47,8 @@ TEST(LogLineBytes, TimeStampMessageAndLineEnd) {
       {"midnight, empty message", {0, 0, 0}, WString(), "00:00:00 - " + kEnd},
       {"last second", {23, 59, 59}, WString{'x'}, "23:59:59 - x" + kEnd},
       {"line feeds inside", {1, 2, 3}, WString{'a', '\n', 'b'}, "01:02:03 - a" + kEnd + "b" + kEnd},
-      {"no 8-bit form", {1, 2, 3}, WString{0x4E2D}, "01:02:03 - " + kNoEightBitForm + kEnd},
+      {"outside ASCII", {1, 2, 3}, WString{0x4E2D}, "01:02:03 - " + ChineseInAnsi() + kEnd},
   };
-  if (test::AnsiCodePageUnderTest() != "utf-8" && test::AnsiCodePageUnderTest() != "1252") GTEST_SKIP();
   for (const auto& c : cases) EXPECT_EQ(LogLineBytes(c.time, c.message), c.expected) << c.what;
 }
 

@@ -41,30 +41,41 @@ TEST(UsageRecordJson, IdentifierIsEscapedAsJsonString) {
 struct CutCase {
   const char* name;
   WString id;
-  std::string utf8;    // natively
-  std::string cp1252;  // under Wine's default code page
+  // Units kept natively (UTF-8), under Wine's default code page 1252 and
+  // under code page 936 (GBK).
+  std::size_t utf8;
+  std::size_t cp1252;
+  std::size_t cp936;
 };
 
 TEST(UsageRecordHostId, CutToWholeCharactersOfTheAnsiForm) {
-  const WString ascii40(40, KivWChar('h'));
-  const WString ascii31(31, KivWChar('x'));
+  const WString x31(31, KivWChar('x'));
+  const WString chinese17(17, KivWChar(0x4E2D));
   const CutCase cases[] = {
-      {"short", WString{'h', 'o', 's', 't', '-', '7'}, "host-7", "host-7"},
-      {"forty ascii", ascii40, std::string(32, 'h'), std::string(32, 'h')},
-      {"two-byte character at the limit", ascii31 + KivWChar(0xE9), std::string(31, 'x'),
-       std::string(31, 'x') + "\xE9"},
-      {"character outside the code page", WString{0x4E2D, 'x'}, "\xE4\xB8\xADx", "?x"},
-      {"surrogate pair fits", WString{'x', 0xD83D, 0xDE00}, "x\xF0\x9F\x98\x80", "x??"},
-      {"surrogate pair at the limit dropped whole", ascii31 + WString{0xD83D, 0xDE00}, std::string(31, 'x'),
-       std::string(31, 'x')},
+      {"short", WString{'h', 'o', 's', 't', '-', '7'}, 6, 6, 6},
+      {"forty ascii", WString(40, KivWChar('h')), 32, 32, 32},
+      {"two-byte character at the limit", x31 + KivWChar(0xE9), 31, 32, 31},
+      // Without a form in 1252 it counts as the one byte of '?'.
+      {"seventeen chinese characters", chinese17, 10, 17, 16},
+      {"chinese character at the limit", WString(15, KivWChar(0x4E2D)) + WString{'x', 0x6587}, 10, 17, 16},
+      {"surrogate pair fits", WString{'x', 0xD83D, 0xDE00}, 3, 3, 3},
+      {"surrogate pair at the limit dropped whole", x31 + WString{0xD83D, 0xDE00}, 31, 31, 31},
   };
   const std::string page = kiv::test::AnsiCodePageUnderTest();
-  if (page != "utf-8" && page != "1252") GTEST_SKIP() << "no expectations for code page " << page;
   for (const CutCase& c : cases) {
-    const std::string bytes = kiv::usage::HostIdBytes(c.id);
-    EXPECT_EQ(bytes, page == "utf-8" ? c.utf8 : c.cp1252) << c.name;
-    EXPECT_LE(bytes.size(), kiv::usage::kMaxHostIdBytes) << c.name;
+    const std::size_t units = page == "utf-8" ? c.utf8 : page == "936" ? c.cp936 : c.cp1252;
+    EXPECT_EQ(WString(kiv::usage::KeptHostId(c.id)), c.id.substr(0, units)) << c.name << " in " << page;
   }
+}
+
+// The record carries the host's characters, not their ANSI bytes: jsoncpp
+// would read those as UTF-8 and make other characters of them.
+TEST(UsageRecordHostId, TextIsUtf8OfTheKeptCharacters) {
+  EXPECT_EQ(kiv::usage::HostIdText(WString{0x4E2D, 0x6587, '-', '1'}), "\xE4\xB8\xAD\xE6\x96\x87-1");
+  EXPECT_EQ(kiv::usage::HostIdText(WString(40, KivWChar('h'))), std::string(32, 'h'));
+  EXPECT_EQ(kiv::usage::HostIdText(WString{'a', 0xD800, '-'}), "a\xEF\xBF\xBD-");
+  const std::string json = kiv::usage::UsageRecordJson(Counting(), kiv::usage::HostIdText(WString{0x4E2D, 0x6587}));
+  EXPECT_NE(json.find("   \"hostid\" : \"\\u4e2d\\u6587\",\n"), std::string::npos) << json;
 }
 
 TEST(UsageRecordText, TagThenEncodedJsonThatDecodesBack) {

@@ -1,7 +1,6 @@
 // kivtool list: the download list and the download history list that one
 // list file holds, as the library loads them.
 #include <algorithm>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -77,38 +76,30 @@ std::string TableJson(const Table& table) {
   return JsonObject().Number("Count", table.count).Raw("items", JsonArray(items)).Done();
 }
 
-struct DownloadsDeleter {
-  void operator()(DownloadRecordList* list) const { downloads::ReleaseDownloadRecords(list); }
-};
-struct HistoryDeleter {
-  void operator()(DownloadFileInfoList* list) const { downloads::ReleaseHistoryRecords(list); }
-};
-
-Table DownloadsTable(const DownloadRecordList& list, std::int32_t count) {
+Table DownloadsTable(const std::vector<downloads::DownloadEntry>& list, std::int32_t count) {
   Table table{"DownloadList",
               count,
               {"Key", "FileSize", "Crc32", "StartTime", "SustainedTime", "MaxDownloadSpeed", "MinDownloadSpeed", "Url",
                "FilePath", "ImgUrl", "ImgFilePath"},
               {}};
-  for (const DownloadRecord* record : list) {
-    const DownloadFileInfo& file = record->FileInfo;
+  for (const downloads::DownloadEntry& record : list) {
+    const downloads::FileEntry& file = record.FileInfo;
     table.rows.push_back({TextCell(file.Key), NumberCell(std::to_string(file.FileSize)), TextCell(file.Crc32),
-                          NumberCell(std::to_string(record->StartTime)),
-                          NumberCell(std::to_string(record->SustainedTime)),
-                          NumberCell(downloads::FormatSpeed(record->MaxDownloadSpeed)),
-                          NumberCell(downloads::FormatSpeed(record->MinDownloadSpeed)), TextCell(file.Url),
-                          TextCell(file.FilePath), TextCell(file.ImgUrl), TextCell(record->ImgFilePath)});
+                          NumberCell(std::to_string(record.StartTime)), NumberCell(std::to_string(record.SustainedTime)),
+                          NumberCell(downloads::FormatSpeed(record.MaxDownloadSpeed)),
+                          NumberCell(downloads::FormatSpeed(record.MinDownloadSpeed)), TextCell(file.Url),
+                          TextCell(file.FilePath), TextCell(file.ImgUrl), TextCell(record.ImgFilePath)});
   }
   return table;
 }
 
-Table HistoryTable(const DownloadFileInfoList& list, std::int32_t count) {
+Table HistoryTable(const std::vector<downloads::FileEntry>& list, std::int32_t count) {
   Table table{
       "DownloadHistoryList", count, {"Key", "Filesize", "Crc32", "DownloadedTime", "Url", "FilePath", "ImgUrl"}, {}};
-  for (const DownloadFileInfo* file : list) {
-    table.rows.push_back({TextCell(file->Key), NumberCell(std::to_string(file->FileSize)), TextCell(file->Crc32),
-                          NumberCell(std::to_string(file->DownloadedTime)), TextCell(file->Url),
-                          TextCell(file->FilePath), TextCell(file->ImgUrl)});
+  for (const downloads::FileEntry& file : list) {
+    table.rows.push_back({TextCell(file.Key), NumberCell(std::to_string(file.FileSize)), TextCell(file.Crc32),
+                          NumberCell(std::to_string(file.DownloadedTime)), TextCell(file.Url),
+                          TextCell(file.FilePath), TextCell(file.ImgUrl)});
   }
   return table;
 }
@@ -119,8 +110,8 @@ int Show(const WString& path, bool json) {
   // as ".bad" on its next write): the tool says so instead.
   const auto document = downloads::OpenListDocument(path.c_str(), "DownloadList");
   if (document && document->unparsable) return FailOn(path, "does not parse as XML");
-  const std::unique_ptr<DownloadRecordList, DownloadsDeleter> list(downloads::LoadDownloadRecords(path.c_str()));
-  const std::unique_ptr<DownloadFileInfoList, HistoryDeleter> history(downloads::LoadHistoryRecords(path.c_str()));
+  const auto list = downloads::LoadDownloadEntries(path.c_str());
+  const auto history = downloads::LoadHistoryEntries(path.c_str());
   if (!list || !history) return FailOn(path, "holds no XML element");
   const Table tables[] = {DownloadsTable(*list, downloads::StoredDownloadCount(path.c_str())),
                           HistoryTable(*history, downloads::StoredHistoryCount(path.c_str()))};

@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """Tests of kiv_usage_record. With KIVTOOL set to a kivtool program, records
-the library built are decoded too and compared with kivtool's own reading."""
+the library built are decoded too and compared with kivtool's own reading.
+KIVTOOL_RUNNER runs it (wine-run for kivtool.exe), and KIV_TEST_ANSI_CODE_PAGE
+names the ANSI code page it runs with when that is not UTF-8."""
 import base64
 import json
 import os
 import subprocess
 import sys
+import tempfile
 import unittest
 import urllib.parse
 
@@ -23,6 +26,17 @@ def encode(json_bytes: bytes) -> str:
 
 def record(**members) -> str:
     return encode(json.dumps({**COUNTERS, "hostid": "pc", **members}).encode())
+
+
+def run_tool(*args) -> str:
+    """kivtool's standard output, through a file: a program under Wine can
+    hang writing into a pipe."""
+    runner = os.environ.get("KIVTOOL_RUNNER")
+    with tempfile.TemporaryFile() as out:
+        subprocess.run(([runner] if runner else []) + [os.environ["KIVTOOL"], *args], check=True, stdout=out,
+                       stdin=subprocess.DEVNULL)
+        out.seek(0)
+        return out.read().decode().replace("\r\n", "\n")
 
 
 class DecodeTest(unittest.TestCase):
@@ -59,15 +73,27 @@ class DecodeTest(unittest.TestCase):
 
     @unittest.skipUnless(os.environ.get("KIVTOOL"), "KIVTOOL names no kivtool program")
     def test_reads_what_the_library_builds_as_kivtool_does(self):
-        tool = os.environ["KIVTOOL"]
-        text = subprocess.run([tool, "usage", "build", "--hostid", 'pc "01"', "--clickcount_detail", "-3",
-                               "--runtime_once", "95"], check=True, capture_output=True, text=True).stdout.strip()
-        styled = subprocess.run([tool, "usage", "decode", text], check=True, capture_output=True).stdout
-        self.assertEqual(kiv_usage_record.decode_text(text), styled)
-        line = subprocess.run([tool, "usage", "decode", "--json", text], check=True, capture_output=True,
-                              text=True).stdout
+        text = run_tool("usage", "build", "--hostid", 'pc "01"', "--clickcount_detail", "-3", "--runtime_once",
+                        "95").strip()
+        styled = run_tool("usage", "decode", text)
+        self.assertEqual(kiv_usage_record.decode_text(text).decode(), styled)
+        line = run_tool("usage", "decode", "--json", text)
         self.assertEqual(kiv_usage_record.decode(text), json.loads(line))
         self.assertEqual(json.loads(line)["runtime_once"], 95)
+
+    @unittest.skipUnless(os.environ.get("KIVTOOL"), "KIVTOOL names no kivtool program")
+    def test_identifiers_beyond_ascii_come_back_as_the_host_wrote_them(self):
+        # The last two were one identifier once: their bytes in code page 936,
+        # D6D0 CEC4 and D690 CE84, read as UTF-8.
+        for hostid in ("\u4e2d\u6587-01", "\u4e2d\u6587", "\u8b35\u877f"):
+            text = run_tool("usage", "build", "--hostid", hostid).strip()
+            self.assertEqual(kiv_usage_record.decode(text)["hostid"], hostid)
+        # Cut where the ANSI form reaches 32 bytes: 10 characters of three
+        # bytes in UTF-8, 16 of two in code page 936, 17 of the one byte of
+        # '?' in code page 1252.
+        kept = {"936": 16, "1252": 17}.get(os.environ.get("KIV_TEST_ANSI_CODE_PAGE"), 10)
+        text = run_tool("usage", "build", "--hostid", "\u4e2d" * 17).strip()
+        self.assertEqual(kiv_usage_record.decode(text)["hostid"], "\u4e2d" * kept)
 
 
 if __name__ == "__main__":

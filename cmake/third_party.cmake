@@ -10,6 +10,16 @@ else()
   target_link_libraries(kiv_zlib INTERFACE ZLIB::ZLIB)
 endif()
 
+# The folder of a Debian source package that scripts/setup fetched, found by
+# a file it must hold.
+function(kiv_source_package variable pattern marker)
+  file(GLOB found LIST_DIRECTORIES true ${KIV_THIRD_PARTY_SOURCES}/${pattern})
+  if(NOT EXISTS "${found}/${marker}")
+    message(FATAL_ERROR "${pattern} sources missing under ${KIV_THIRD_PARTY_SOURCES}: run scripts/setup")
+  endif()
+  set(${variable} ${found} PARENT_SCOPE)
+endfunction()
+
 # Third-party sources compiled here keep their own warnings to themselves.
 function(kiv_third_party_library name)
   add_library(${name} STATIC ${ARGN})
@@ -21,10 +31,7 @@ endfunction()
 # everything that includes it must see it defined. The fuzz targets compile
 # it from source too, so that the fuzzer sees inside the parser.
 if(WIN32 OR KIV_FUZZ)
-  file(GLOB tinyxml_dir LIST_DIRECTORIES true ${KIV_THIRD_PARTY_SOURCES}/tinyxml-*)
-  if(NOT EXISTS "${tinyxml_dir}/tinyxml.cpp")
-    message(FATAL_ERROR "TinyXML sources missing under ${KIV_THIRD_PARTY_SOURCES}: run scripts/setup")
-  endif()
+  kiv_source_package(tinyxml_dir tinyxml-* tinyxml.cpp)
   kiv_third_party_library(kiv_tinyxml
     ${tinyxml_dir}/tinyxml.cpp ${tinyxml_dir}/tinystr.cpp
     ${tinyxml_dir}/tinyxmlerror.cpp ${tinyxml_dir}/tinyxmlparser.cpp)
@@ -42,10 +49,7 @@ endif()
 # jsoncpp: for Windows (and the fuzz targets) from the Debian source package,
 # natively Debian's libjsoncpp-dev. Either way the header is <json/json.h>.
 if(WIN32 OR KIV_FUZZ)
-  file(GLOB jsoncpp_dir LIST_DIRECTORIES true ${KIV_THIRD_PARTY_SOURCES}/libjsoncpp-*)
-  if(NOT EXISTS "${jsoncpp_dir}/src/lib_json/json_value.cpp")
-    message(FATAL_ERROR "jsoncpp sources missing under ${KIV_THIRD_PARTY_SOURCES}: run scripts/setup")
-  endif()
+  kiv_source_package(jsoncpp_dir libjsoncpp-* src/lib_json/json_value.cpp)
   kiv_third_party_library(kiv_jsoncpp
     ${jsoncpp_dir}/src/lib_json/json_reader.cpp ${jsoncpp_dir}/src/lib_json/json_value.cpp
     ${jsoncpp_dir}/src/lib_json/json_writer.cpp)
@@ -63,10 +67,7 @@ endif()
 # targets) its unzip side compiled from the Debian source package. Either way
 # the header is <unzip.h>.
 if(WIN32 OR KIV_FUZZ)
-  file(GLOB minizip_dir LIST_DIRECTORIES true ${KIV_THIRD_PARTY_SOURCES}/minizip-*)
-  if(NOT EXISTS "${minizip_dir}/unzip.c")
-    message(FATAL_ERROR "minizip sources missing under ${KIV_THIRD_PARTY_SOURCES}: run scripts/setup")
-  endif()
+  kiv_source_package(minizip_dir minizip-* unzip.c)
   kiv_third_party_library(kiv_minizip ${minizip_dir}/unzip.c ${minizip_dir}/ioapi.c)
   target_include_directories(kiv_minizip SYSTEM PUBLIC ${minizip_dir})
   target_link_libraries(kiv_minizip PUBLIC kiv_zlib)
@@ -83,10 +84,7 @@ endif()
 # Windows (and the fuzz targets) the parts used, from the Debian source
 # package. Either way the header is <libdeflate.h>.
 if(WIN32 OR KIV_FUZZ)
-  file(GLOB libdeflate_dir LIST_DIRECTORIES true ${KIV_THIRD_PARTY_SOURCES}/libdeflate-*)
-  if(NOT EXISTS "${libdeflate_dir}/lib/crc32.c")
-    message(FATAL_ERROR "libdeflate sources missing under ${KIV_THIRD_PARTY_SOURCES}: run scripts/setup")
-  endif()
+  kiv_source_package(libdeflate_dir libdeflate-* lib/crc32.c)
   kiv_third_party_library(kiv_libdeflate
     ${libdeflate_dir}/lib/crc32.c ${libdeflate_dir}/lib/deflate_decompress.c ${libdeflate_dir}/lib/utils.c
     ${libdeflate_dir}/lib/x86/cpu_features.c)

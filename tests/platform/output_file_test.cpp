@@ -135,8 +135,8 @@ TEST_F(OutputFileTest, FreeSpaceIsThatOfTheNearestExistingFolder) {
   // Other programs write meanwhile.
   const std::uint64_t slack = 64u << 20;
   EXPECT_LT(*here > *deeper ? *here - *deeper : *deeper - *here, slack);
-  EXPECT_LT(*here > fs::space(dir_).available ? *here - fs::space(dir_).available : fs::space(dir_).available - *here,
-            slack);
+  const std::uint64_t system = fs::space(dir_).available;  // asked once: it moves as others write
+  EXPECT_LT(*here > system ? *here - system : system - *here, slack);
   EXPECT_FALSE(FreeSpaceAt(nullptr));
 }
 

@@ -351,6 +351,34 @@ TABLE
 2|md5 -q abc.txt|err|kivtool: md5: -q goes with -c
 2|md5 -x abc.txt|err|kivtool: md5: unknown option -x
 TABLE
+  # Names that md5sum escapes read back from the list, through md5sum -c and
+  # kivtool -c. The tool reads a backslash as a folder separator on every
+  # system, and escapes it all the same; a Windows name holds no line feed.
+  mkdir -p sub && printf 'x' > sub/in.txt
+  local names=() name
+  [ -z "$runner" ] && names=($'line\nfeed.txt' $'carriage\rreturn.txt' 'plain.txt')
+  for name in "${names[@]}"; do printf 'x' > "$name"; done
+  if [ -z "$runner" ]; then
+    last="md5 of names that need escapes, against md5sum"
+    run 0 md5 "${names[@]}" && cp out md5sum-names.md5
+    md5sum "${names[@]}" > md5sum.md5
+    cmp -s md5sum.md5 md5sum-names.md5 || fail "$last: $(cat md5sum-names.md5)"
+    md5sum -c md5sum-names.md5 > md5sum.out 2>&1 || fail "md5sum -c of kivtool md5's list: $(cat md5sum.out)"
+  fi
+  names+=('sub\in.txt')
+  last="md5 of names that need escapes"
+  run 0 md5 "${names[@]}" && cp out escaped.md5
+  grep -qxF '\9dd4e461268c8034f5c8564e155c67a6  sub\\in.txt' escaped.md5 || fail "$last: $(cat escaped.md5)"
+  last="md5 -c of escaped names"
+  run 0 md5 -c escaped.md5 && contains err "all ${#names[@]} files OK"
+  # The report escapes a name only when it holds a line feed, as md5sum's.
+  contains out 'sub\in.txt: OK'
+  [ -z "$runner" ] && contains out '\line\nfeed.txt: OK'
+  last="crc of names that need escapes"
+  run 0 crc "${names[@]}" && cp out escaped.crc && grep -qxF '\8cdc1683  sub\\in.txt' escaped.crc \
+    || fail "$last: $(cat escaped.crc)"
+  run 0 crc -c escaped.crc && contains err "all ${#names[@]} files OK"
+
   last="md5 of standard input between files"
   stdin=abc.txt run 0 md5 check.txt - empty.txt
   [ "$(sed -n 2p out)" = "900150983cd24fb0d6963f7d28e17f72  -" ] || fail "md5 check.txt - empty.txt: $(cat out)"

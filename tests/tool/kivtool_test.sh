@@ -196,6 +196,29 @@ TABLE
   printf '<?xml version="1.0" encoding="gb2312" ?><a t="\326\320\316\304"/>' > expected.xml
   cmp -s gbk.xml expected.xml || fail "GBK conversion: $(od -c gbk.xml | head -3)"
 
+  # Leading byte order marks, repeated as editors leave them, go; the
+  # declaration is rewritten where it stands. A declaration the parser reads
+  # otherwise than the rewrite meant (its last encoding attribute counts) is
+  # no success.
+  printf '\357\273\277\357\273\277<?xml version="1.0" encoding="gb2312" ?><a t="\344\270\255"/>' > marks.xml
+  printf '<?xml version="1.0" encoding="gb2312" encoding="big5" ?><a/>' > twice.xml
+  local page
+  for page in 65001 936; do
+    last="dat encode --from-utf8 --codepage $page of a text with two byte order marks"
+    run 0 dat encode --from-utf8 --codepage $page marks.xml marks.dat && run 0 dat decode marks.dat marks.out.xml
+    sed -i 's/ *$//' marks.out.xml
+    if [ $page = 936 ]; then
+      printf '<?xml version="1.0" encoding="gb2312" ?><a t="\326\320"/>' > expected.xml
+    else
+      printf '<?xml version="1.0" encoding="utf-8" ?><a t="\344\270\255"/>' > expected.xml
+    fi
+    cmp -s marks.out.xml expected.xml || fail "$last: $(od -c marks.out.xml | head -3)"
+  done
+  cases <<'TABLE'
+1|dat encode --from-utf8 --codepage 65001 twice.xml twice.dat|err|kivtool: twice.xml: not written: after the conversion the declaration names 'big5', not utf-8
+TABLE
+  [ -e twice.dat ] && fail "dat encode wrote a file whose declaration names another encoding"
+
   # --json: a line a file for check, the file's make-up for decode.
   last="dat check --json"
   run 1 dat check --json library.dat missing.dat utf8.dat parse.dat

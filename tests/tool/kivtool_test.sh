@@ -620,6 +620,28 @@ TABLE
   json out 'len(lines) == 2' 'd["tested"] == 2 and d["failed"] == 1 and not d["items"][1]["ok"]' \
     '"corrupted data" in d["items"][1]["fault"] and lines[1]["failed"] == 0'
 
+  # -t fails, and names, every item that extraction refuses, whatever its
+  # data: a name it refuses, a name too long for a path in any destination.
+  python3 - <<'PYTHON'
+import zipfile
+with zipfile.ZipFile("refused.zip", "w") as z:
+    z.writestr("ok.txt", "1")
+    z.writestr("nul.txt", "2")
+    z.writestr("a" * 258, "3")
+PYTHON
+  cases <<'TABLE'
+1|unzip refused.zip dest10|err|kivtool: stopped at item 2 (nul.txt): cannot be created: a refused name
+1|unzip -t refused.zip|out|ok.txt: OK
+1|unzip -t refused.zip|out|nul.txt: FAILED (a refused name
+1|unzip -t refused.zip|out|aaaaaaaaaa: FAILED (a refused name
+1|unzip -t refused.zip|err|kivtool: unzip -t refused.zip: 2 of 3 items FAILED
+1|unzip -t -q refused.zip|!out|ok.txt
+TABLE
+  last="unzip -t --json of refused names"
+  run 1 unzip -t --json refused.zip
+  json out 'd["failed"] == 2 and [item["ok"] for item in d["items"]] == [True, False, False]' \
+    'all("refused name" in item["fault"] for item in d["items"][1:])'
+
   # -n keeps existing files, -o (the default) replaces them; -q says nothing
   # unless something stopped the run.
   mkdir -p keep && printf 'mine' > keep/f005.txt

@@ -1,5 +1,7 @@
 #include "line_splitter.h"
 
+#include <algorithm>
+
 namespace kiv::tool {
 
 namespace {
@@ -10,8 +12,11 @@ constexpr std::size_t kPiece = 1 << 16;
 
 bool LineSplitter::Next(const Source& read, std::string_view& line) {
   for (;;) {
-    const std::size_t end = buffer_.find('\n', start_);
-    searched_ += (end == std::string::npos ? buffer_.size() : end + 1) - start_;
+    // Only the bytes not searched yet: a long line arrives in many pieces.
+    const std::size_t from = std::max(start_, unsearched_);
+    const std::size_t end = buffer_.find('\n', from);
+    unsearched_ = end == std::string::npos ? buffer_.size() : end + 1;
+    searched_ += unsearched_ - from;
     if (end != std::string::npos || (ended_ && start_ < buffer_.size())) {
       const std::size_t stop = end == std::string::npos ? buffer_.size() : end;
       line = std::string_view(buffer_).substr(start_, stop - start_);
@@ -23,6 +28,7 @@ bool LineSplitter::Next(const Source& read, std::string_view& line) {
     if (ended_) return false;
     // Keep the unfinished line and read more after it.
     buffer_.erase(0, start_);
+    unsearched_ -= start_;
     start_ = 0;
     const std::size_t kept = buffer_.size();
     buffer_.resize(kept + kPiece);

@@ -24,7 +24,8 @@ class LineSplitter {
 
  private:
   std::string buffer_;
-  std::size_t start_ = 0;  // of the next line in buffer_
+  std::size_t start_ = 0;       // of the next line in buffer_
+  std::size_t unsearched_ = 0;  // the first byte of buffer_ not searched for a line end
   std::size_t number_ = 0;
   std::size_t searched_ = 0;
   bool ended_ = false;

@@ -294,6 +294,20 @@ TABLE
   last="usage decode of an escaped host id"
   run 0 usage decode --json "$(encode_record "{$counters,\"hostid\":\"a\\\"b\\u4e2d\\ud83d\\ude00\",\"runtime_once\":-2147483648}")"
   json out 'd["hostid"] == "a\"b\u4e2d\U0001F600" and d["runtime_once"] == -2**31'
+  # A lone surrogate becomes U+FFFD; the character after it stays, as
+  # Python's json module keeps it.
+  local escapes expected
+  while IFS='|' read -r escapes expected; do
+    last="usage decode of the host id $escapes"
+    run 0 usage decode --json "$(encode_record "{$counters,\"hostid\":\"$escapes\",\"runtime_once\":0}")" \
+      && json out "d[\"hostid\"] == \"$expected\""
+  done <<'TABLE'
+\ud800\u0041BC|\ufffdABC
+\ud800\ud83d\ude00|\ufffd\U0001F600
+\ude00\u0041|\ufffdA
+\ud800x|\ufffdx
+\ud800|\ufffd
+TABLE
 
   # A server's stream: a record a line, bad lines reported and skipped.
   {

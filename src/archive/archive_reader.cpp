@@ -231,7 +231,7 @@ ArchiveResult ArchiveReader::ExtractFile(const ArchiveItem& item, const EntryFac
   const bool absolute = !directory.empty() && IsAbsolutePath(directory.c_str());
   WString full_name = absolute ? WString() : root_directory_;
   full_name.append(directory).append(file_name);
-  if (file_name.empty() || full_name.size() >= kPathCapacity) return R::ArchiveFileUnavailable;
+  if (!HasFileName(target) || full_name.size() >= kPathCapacity) return R::ArchiveFileUnavailable;
   // Items come folder by folder: a folder made ready for the last file needs
   // no second look.
   WString qualified_directory = full_name.substr(0, full_name.size() - file_name.size());

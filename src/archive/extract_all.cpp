@@ -12,7 +12,7 @@ ArchiveResult ExtractOne(ArchiveReader& reader, const WString& destination, std:
                          const TargetFilter& extract) {
   ArchiveResult result = ReadArchiveItemInfo(&reader, index, &item);
   if (result != ArchiveResult::ArchiveOk) return result;
-  const std::optional<WString> target = ItemTarget(destination, item.name);
+  const std::optional<WString> target = ItemTarget(destination, item);
   if (!target) return ArchiveResult::ArchiveFileUnavailable;
   if (extract && !extract(item, *target)) return ArchiveResult::ArchiveOk;
   return ExtractArchiveItem(&reader, index, target->c_str());
@@ -20,8 +20,10 @@ ArchiveResult ExtractOne(ArchiveReader& reader, const WString& destination, std:
 
 }  // namespace
 
-std::optional<WString> ItemTarget(const WString& destination, WStringView name) {
+std::optional<WString> ItemTarget(const WString& destination, const ArchiveItem& item) {
+  const WStringView name(item.name);
   if (IsRefusedItemName(name)) return std::nullopt;
+  if (!(item.attributes & platform::kAttributeDirectory) && !HasFileName(name)) return std::nullopt;
   WString target = destination;
   target.push_back('\\');
   target.append(name);

@@ -642,6 +642,10 @@ with zipfile.ZipFile("refused.zip", "w") as z:
     z.writestr("ok.txt", "1")
     z.writestr("nul.txt", "2")
     z.writestr("a" * 258, "3")
+# A file whose name is left empty once its drive prefix is dropped.
+with zipfile.ZipFile("noname.zip", "w") as z:
+    z.writestr("ok.txt", "1")
+    z.writestr("C:", "2")
 PYTHON
   cases <<'TABLE'
 1|unzip refused.zip dest10|err|kivtool: stopped at item 2 (nul.txt): cannot be created: a refused name
@@ -650,6 +654,9 @@ PYTHON
 1|unzip -t refused.zip|out|aaaaaaaaaa: FAILED (a refused name
 1|unzip -t refused.zip|err|kivtool: unzip -t refused.zip: 2 of 3 items FAILED
 1|unzip -t -q refused.zip|!out|ok.txt
+1|unzip noname.zip dest11|err|kivtool: stopped at item 2: cannot be created
+1|unzip -t noname.zip|out|: FAILED (a refused name
+1|unzip -t noname.zip|err|1 of 2 items FAILED
 TABLE
   last="unzip -t --json of refused names"
   run 1 unzip -t --json refused.zip

@@ -107,11 +107,11 @@ ItemReport Inspect(archive::ArchiveReader& reader, std::int32_t index) {
   if (report.read != ArchiveResult::ArchiveOk) {
     report.refusal = report.read;
     report.refused = Reason(report.read);
-  } else if (!archive::ItemTarget(kShortestDestination, report.item.name)) {
+  } else if (!archive::ItemTarget(kShortestDestination, report.item)) {
     report.refusal = ArchiveResult::ArchiveFileUnavailable;
     report.refused =
-        "a refused name: a \"..\" component, a ':', a name Windows opens as a device, or a path longer than 259 "
-        "characters";
+        "a refused name: a \"..\" component, a ':', a name Windows opens as a device, a file named as a folder, "
+        "or a path longer than 259 characters";
   } else if (report.facts.flags & 0x1) {
     report.refusal = ArchiveResult::ArchiveWrongPassword;
     report.refused = Reason(report.refusal);

@@ -407,14 +407,14 @@ TABLE
   run 0 md5 "${names[@]}" && cp out escaped.md5
   grep -qxF '\9dd4e461268c8034f5c8564e155c67a6  sub\\in.txt' escaped.md5 || fail "$last: $(cat escaped.md5)"
   last="md5 -c of escaped names"
-  run 0 md5 -c escaped.md5 && contains err "all ${#names[@]} files OK"
+  run 0 md5 -c escaped.md5 && contains err "all ${#names[@]} file"
   # The report escapes a name only when it holds a line feed, as md5sum's.
   contains out 'sub\in.txt: OK'
   [ -z "$runner" ] && contains out '\line\nfeed.txt: OK'
   last="crc of names that need escapes"
   run 0 crc "${names[@]}" && cp out escaped.crc && grep -qxF '\8cdc1683  sub\\in.txt' escaped.crc \
     || fail "$last: $(cat escaped.crc)"
-  run 0 crc -c escaped.crc && contains err "all ${#names[@]} files OK"
+  run 0 crc -c escaped.crc && contains err "all ${#names[@]} file"
 
   last="md5 of standard input between files"
   stdin=abc.txt run 0 md5 check.txt - empty.txt

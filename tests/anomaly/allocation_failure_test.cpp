@@ -6,6 +6,7 @@
 #include <sanitizer/lsan_interface.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -844,6 +845,21 @@ TEST_F(ArchiveExports, AnItemWhoseLargeBlocksAreRefusedStreamsWhole) {
   const kiv::test::AllocationTally tally = CheckEveryAllocation(row, 1 << 20);
   EXPECT_EQ(tally.points, 2u) << "the compressed data's block and the data's";
   EXPECT_EQ(tally.recovered, tally.points);
+}
+
+// Last in this program: a new export gets its row. Only when every test
+// above has run.
+TEST(EveryExport, HasARowAbove) {
+  if (::testing::GTEST_FLAG(filter) != "-FirstCalls.*") GTEST_SKIP() << "not the whole table";
+  std::ifstream def(KIV_TEST_DEF_FILE);
+  std::vector<std::string> exported;
+  for (std::string line; std::getline(def, line);) {
+    // "  Name" or "  Alias = Name": the names a host calls.
+    if (line.size() > 2 && line[0] == ' ' && line[1] == ' ') exported.push_back(line.substr(2, line.find(' ', 2) - 2));
+  }
+  std::sort(exported.begin(), exported.end());
+  ASSERT_EQ(exported.size(), 40u);
+  EXPECT_EQ(kiv::test::CheckedExports(), exported);
 }
 
 // ---------------------------------------------------------------------------

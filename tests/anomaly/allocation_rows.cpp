@@ -38,6 +38,15 @@ const auto* const g_report = ::testing::AddGlobalTestEnvironment(new Report);
 
 }  // namespace
 
+std::vector<std::string> CheckedExports() {
+  std::vector<std::string> names;
+  for (const auto& [name, tally] : Tallies()) {
+    std::string export_name = name.substr(0, name.find(" ("));
+    if (names.empty() || names.back() != export_name) names.push_back(std::move(export_name));
+  }
+  return names;
+}
+
 AllocationWindow& CurrentWindow() {
   static AllocationWindow window;
   return window;

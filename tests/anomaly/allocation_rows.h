@@ -72,6 +72,10 @@ struct AllocationTally {
 // the program.
 AllocationTally CheckEveryAllocation(const ExportCall& row, std::size_t min_bytes = 0);
 
+// The exports whose rows have run in this program so far (the names of the
+// rows up to any " (...)").
+std::vector<std::string> CheckedExports();
+
 // The same for a first call in a process, whose one-time work (a path
 // built and kept, tables made) meets the failure: each call runs in a child
 // process forked from this one, which must not have called the library.

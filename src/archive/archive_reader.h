@@ -107,7 +107,7 @@ class ArchiveReader {
   ArchiveResult InflateWhole(const EntryFacts& facts, DataSink& sink);
   ArchiveResult InflateStreamed(const EntryFacts& facts, DataSink& sink);
 
-  unzFile archive_ = nullptr;    // none for an archive of no items
+  unzFile archive_ = nullptr;  // none for an archive of no items
   // The file under archive_. minizip only borrows it: unzOpen2_64 does not
   // close it when its own allocation fails.
   std::unique_ptr<ArchiveFile> file_;

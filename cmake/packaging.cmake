@@ -2,7 +2,8 @@
 # CPack: KivUtils-<version>-win32.zip from the Windows build, a .tar.gz from
 # the native one. scripts/package makes both from clean builds.
 #
-# Both: the library, kivtool, the header with its version header, the guides.
+# Both: the library, kivtool, the header with its version header, the README
+# and every guide, their links aimed inside the archive (shipped_guides.cmake).
 # Windows: the stripped DLL with its debug information in KivUtils.dll.debug
 # beside it (named by the DLL's .gnu_debuglink), the import libraries for
 # mingw-w64 (libKivUtils.dll.a) and Visual C++ (KivUtils.lib) and the module
@@ -17,9 +18,9 @@ install(TARGETS KivUtils EXPORT KivUtilsTargets
 install(TARGETS kivtool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/include/KivUtils.h ${KIV_GENERATED_INCLUDE_DIR}/KivUtilsVersion.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/host-guide.md
-              ${CMAKE_SOURCE_DIR}/docs/data-files.md ${CMAKE_SOURCE_DIR}/docs/usage-record.md
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+include(${CMAKE_CURRENT_LIST_DIR}/shipped_guides.cmake)
+kiv_shipped_guides(kiv_guides)
+install(FILES ${kiv_guides} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 if(WIN32)
   install(FILES ${KIV_MSVC_IMPORT_LIBRARY} ${KIV_DEF_FILE} DESTINATION ${CMAKE_INSTALL_LIBDIR})

@@ -5,7 +5,8 @@
 # debug file that matches it; a C host built as Visual C++ builds one (clang's
 # Visual C++ target, lld-link) against KivUtils.lib and a C host built by
 # mingw-w64 against libKivUtils.dll.a run under Wine beside the shipped DLL,
-# and so does its kivtool.exe.
+# and so does its kivtool.exe. Every guide is there, its links resolving
+# inside the archive.
 #   check_windows_package.sh ARCHIVE VERSION   (VERSION: major.minor.patch.revision)
 set -euo pipefail
 archive=$(realpath "$1") version=$2
@@ -23,9 +24,11 @@ root=$work/KivUtils-$release-win32
 echo "unpacked $(basename "$archive")"
 for file in bin/KivUtils.dll bin/KivUtils.dll.debug bin/kivtool.exe lib/KivUtils.lib lib/libKivUtils.dll.a \
             lib/KivUtils.def include/KivUtils.h include/KivUtilsVersion.h share/doc/KivUtils/README.md \
-            share/doc/KivUtils/host-guide.md; do
+            share/doc/KivUtils/host-guide.md share/doc/KivUtils/data-files.md share/doc/KivUtils/usage-record.md \
+            share/doc/KivUtils/kivtool.md; do
   [ -f "$root/$file" ] || fail "no $file in the archive"
 done
+python3 "$here/check_guide_links.py" "$root" || fail "the guides' links do not resolve inside the archive"
 cmp -s "$root/lib/KivUtils.def" "$here/../../src/boundary/KivUtils.def" || fail "the shipped .def is not the source's"
 
 dll=$root/bin/KivUtils.dll debug=$root/bin/KivUtils.dll.debug

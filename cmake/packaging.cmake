@@ -7,8 +7,8 @@
 # Windows: the stripped DLL with its debug information in KivUtils.dll.debug
 # beside it (named by the DLL's .gnu_debuglink), the import libraries for
 # mingw-w64 (libKivUtils.dll.a) and Visual C++ (KivUtils.lib) and the module
-# definition file. Linux: the shared object with its SONAME links, the CMake
-# package (KivUtils::KivUtils) and KivUtils.pc.
+# definition file. Linux: the shared object with its SONAME links and
+# KivUtils.pc. Both: the CMake package (KivUtils::KivUtils).
 set(KIV_SUMMARY "Utility library of a desktop program that installs Android packages")
 
 install(TARGETS KivUtils EXPORT KivUtilsTargets
@@ -21,6 +21,18 @@ install(FILES ${CMAKE_SOURCE_DIR}/include/KivUtils.h ${KIV_GENERATED_INCLUDE_DIR
 include(${CMAKE_CURRENT_LIST_DIR}/shipped_guides.cmake)
 kiv_shipped_guides(kiv_guides)
 install(FILES ${kiv_guides} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The CMake package, both archives: KivUtils::KivUtils over the shared object,
+# or over KivUtils.dll and an import library that KivUtilsConfig.cmake
+# chooses by the host's compiler. The version file refuses a host of the
+# other pointer size.
+set(kiv_cmake_package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/KivUtils)
+install(EXPORT KivUtilsTargets NAMESPACE KivUtils:: DESTINATION ${kiv_cmake_package_dir})
+include(CMakePackageConfigHelpers)
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/KivUtilsConfigVersion.cmake VERSION ${KIV_RELEASE}
+                                 COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_SOURCE_DIR}/cmake/KivUtilsConfig.cmake ${CMAKE_BINARY_DIR}/KivUtilsConfigVersion.cmake
+        DESTINATION ${kiv_cmake_package_dir})
 
 if(WIN32)
   install(FILES ${KIV_MSVC_IMPORT_LIBRARY} ${KIV_DEF_FILE} DESTINATION ${CMAKE_INSTALL_LIBDIR})
@@ -38,14 +50,6 @@ if(WIN32)
     execute_process(COMMAND ${CMAKE_OBJCOPY} --add-gnu-debuglink=\${dll}.debug \${dll}
                     COMMAND_ERROR_IS_FATAL ANY)")
 else()
-  set(kiv_cmake_package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/KivUtils)
-  install(EXPORT KivUtilsTargets NAMESPACE KivUtils:: DESTINATION ${kiv_cmake_package_dir})
-  include(CMakePackageConfigHelpers)
-  write_basic_package_version_file(${CMAKE_BINARY_DIR}/KivUtilsConfigVersion.cmake VERSION ${KIV_RELEASE}
-                                   COMPATIBILITY SameMajorVersion)
-  install(FILES ${CMAKE_SOURCE_DIR}/cmake/KivUtilsConfig.cmake ${CMAKE_BINARY_DIR}/KivUtilsConfigVersion.cmake
-          DESTINATION ${kiv_cmake_package_dir})
-
   # KivUtils.pc names its folders relative to its own place (pkg-config's
   # pcfiledir), so an unpacked archive works wherever it lies.
   file(RELATIVE_PATH kiv_pc_up /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)

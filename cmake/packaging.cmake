@@ -1,6 +1,8 @@
-# What a release holds, installed under the GNU folder names and packed by
-# CPack: KivUtils-<version>-win32.zip from the Windows build, a .tar.gz from
-# the native one. scripts/package makes both from clean builds.
+# What a release holds, installed under the GNU folder names: scripts/package
+# installs the package presets' builds, stripped (kivtool, and the shared
+# object: a distribution builds its own), and packs
+# KivUtils-<version>-win32.zip from the Windows build, a .tar.gz from the
+# native one.
 #
 # Both: the library, kivtool, the header with its version header, the README
 # and every guide, their links aimed inside the archive (shipped_guides.cmake).
@@ -64,19 +66,3 @@ else()
   configure_file(${CMAKE_SOURCE_DIR}/cmake/KivUtils.pc.in ${CMAKE_BINARY_DIR}/KivUtils.pc @ONLY)
   install(FILES ${CMAKE_BINARY_DIR}/KivUtils.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 endif()
-
-set(CPACK_PACKAGE_NAME KivUtils)
-set(CPACK_PACKAGE_VENDOR ${KIV_COMPANY})
-set(CPACK_PACKAGE_VERSION ${KIV_RELEASE})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${KIV_SUMMARY})
-set(CPACK_RESOURCE_FILE_README ${CMAKE_SOURCE_DIR}/README.md)
-set(CPACK_STRIP_FILES ON)  # kivtool, and the shared object (a distribution builds its own)
-if(WIN32)
-  set(CPACK_GENERATOR ZIP)
-  set(CPACK_SYSTEM_NAME win32)
-else()
-  set(CPACK_GENERATOR TGZ)
-  string(TOLOWER "${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}" CPACK_SYSTEM_NAME)
-endif()
-set(CPACK_SOURCE_GENERATOR "")
-include(CPack)

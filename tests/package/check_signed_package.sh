@@ -2,8 +2,9 @@
 # Checks what scripts/package's signing gives: a copy of the Windows release
 # archive, its KivUtils.dll and kivtool.exe signed by scripts/sign with a
 # code-signing certificate made on the spot by a CA made on the spot, passes
-# `osslsigncode verify` against that CA, is the unsigned file again once the
-# signature is removed, and passes every check of
+# `osslsigncode verify` against that CA, differs from the unsigned file only
+# by the signature (and the PE header's checksum and pointer to it), and
+# passes every check of
 # check_windows_package.sh (export table, stripped DLL and its debug link,
 # hosts and kivtool.exe under Wine).
 #   check_signed_package.sh ARCHIVE VERSION   (VERSION: major.minor.patch.revision)
@@ -34,13 +35,17 @@ for file in KivUtils.dll kivtool.exe; do
   osslsigncode verify -CAfile ca.pem -in "unpacked/$top/bin/$file" >verify.log 2>&1 ||
     { cat verify.log >&2; fail "the signature of $file does not verify"; }
   grep -q "CN=KivUtils test signer" verify.log || { cat verify.log >&2; fail "$file is not signed by the test signer"; }
-  # Without its signature, the signed file is the unsigned one: anyone can
-  # compare a signed release with a build of their own.
+  # Signing changes the PE checksum and the certificate table's entry and
+  # appends the signature, nothing else: anyone can compare a signed release
+  # with a build of their own.
   unzip -p "$archive" "$top/bin/$file" >"unsigned-$file"
-  ! cmp -s "unpacked/$top/bin/$file" "unsigned-$file" || fail "$file unchanged by signing"
-  osslsigncode remove-signature -in "unpacked/$top/bin/$file" -out "removed-$file" >/dev/null
-  cmp -s "removed-$file" "unsigned-$file" || fail "$file without its signature is not the unsigned $file"
-  echo "$file: signed, the signature verifies against the test CA; without it, the file is the unsigned one"
+  [ "$(stat -c %s "unpacked/$top/bin/$file")" -gt "$(stat -c %s "unsigned-$file")" ] || fail "$file unchanged by signing"
+  pe=$(od -An -tu4 -j60 -N4 "unsigned-$file" | tr -d ' ')  # e_lfanew
+  changed=$({ cmp -l "unsigned-$file" "unpacked/$top/bin/$file" 2>/dev/null || true; } |
+    awk -v checksum=$((pe + 88)) -v certificates=$((pe + 152)) \
+      '{ at = $1 - 1 } at < checksum || (at >= checksum + 4 && at < certificates) || at >= certificates + 8' | wc -l)
+  [ "$changed" -eq 0 ] || fail "signing changed $changed bytes of $file beyond its checksum and certificate table entry"
+  echo "$file: signed, the signature verifies against the test CA; the rest of the file is the unsigned one"
 done
 (cd unpacked && find "$top" | sort | zip -X -q -@ "$work/$(basename "$archive")")
 echo "== the signed copy, checked as the unsigned archive is"

@@ -567,8 +567,19 @@ KIV_API int KIV_CALL KivLogcat(const KivWChar *format, ...);
  * A name that still holds a ".." part, a ':' or a Windows device name (CON,
  * PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, with or without an extension) is
  * refused, and no name, path or folder level longer than 259 units is cut
- * into another: nothing is written outside the destination. A name ending
- * in '/' or '\' is a folder.
+ * into another. A name is refused too when one of its folders (or, for a
+ * folder item, the folder itself) already stands below the destination as a
+ * symbolic link, or on Windows as any reparse point (a junction, a symbolic
+ * link, a mount point), since its items would land wherever the link
+ * leads; the destination itself may be such a link or lie under one. So
+ * nothing is written outside the destination (short of another program
+ * changing its folders during the call). A name ending in '/' or '\' is a
+ * folder.
+ *
+ * On POSIX systems a file that replaces another keeps its permission bits
+ * but belongs to the user who extracts: the set-user-ID and set-group-ID
+ * bits are kept only where its owner, or for set-group-ID its group, is
+ * the old file's.
  *
  * Memory: an item whose size and compressed size, as the archive declares
  * them, are each at most 64 MiB is inflated in one piece, its compressed

@@ -191,6 +191,20 @@ std::optional<std::string> FollowLinks(std::string path) {
   return std::nullopt;
 }
 
+// The permission bits of `old` for the file open as `fd` that replaces it.
+// A set-user-ID or set-group-ID bit stays only while the new file has the
+// old owner or group: otherwise new bytes would run as the writer with
+// rights the old file's owner gave.
+mode_t KeptMode(const struct stat& old, int fd) {
+  constexpr mode_t kSetIds = S_ISUID | S_ISGID;
+  mode_t mode = old.st_mode & 07777;
+  struct stat now;
+  if (::fstat(fd, &now) != 0) return mode & ~kSetIds;
+  if (now.st_uid != old.st_uid) mode &= ~S_ISUID;
+  if (now.st_gid != old.st_gid) mode &= ~S_ISGID;
+  return mode;
+}
+
 bool WriteAllAndSync(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t written = ::write(fd, bytes.data(), bytes.size());
@@ -229,7 +243,7 @@ bool ReplaceFileAtomically(const WChar* path, std::string_view bytes) {
     // (root), and its permissions; a new owner clears the set-ID bits, so
     // the mode comes after.
     static_cast<void>(::fchown(fd, old.st_uid, old.st_gid) == 0);
-    ::fchmod(fd, old.st_mode & 07777);
+    ::fchmod(fd, KeptMode(old, fd));
   }
   const bool complete = WriteAllAndSync(fd, bytes);
   const bool closed = ::close(fd) == 0;
@@ -245,9 +259,13 @@ std::optional<OutputFile> OutputFile::Create(const WChar* path, std::uint32_t at
   if (IsNullOrEmpty(path)) return std::nullopt;
   const std::string target = NativePath(path);
   const bool read_only = (attributes & kAttributeReadOnly) != 0;
+  // Whatever may throw (the copies of the paths) comes before a file is
+  // made: from then on the OutputFile owns it, and removes it unless it is
+  // committed.
+  WString wide_target = path;
   // A new file is the common case: one call makes it, under its own name.
   int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, read_only ? 0444 : 0666);
-  if (fd >= 0) return OutputFile(fd, path, WString());
+  if (fd >= 0) return OutputFile(fd, std::move(wide_target), WString());
   if (errno != EEXIST) return std::nullopt;
   struct stat info;
   // No write permission stands for the read-only attribute.
@@ -255,17 +273,24 @@ std::optional<OutputFile> OutputFile::Create(const WChar* path, std::uint32_t at
     return std::nullopt;
   }
   const std::string temporary = TemporaryPathBeside(target);
+  WString wide_temporary = Utf8ToUtf16(temporary);
   fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return std::nullopt;
+  OutputFile out(fd, std::move(wide_target), std::move(wide_temporary));
   // The replacement keeps the permission bits of the file it replaces.
-  ::fchmod(fd, info.st_mode & (read_only ? 07555 : 07777));
-  return OutputFile(fd, path, Utf8ToUtf16(temporary));
+  ::fchmod(fd, KeptMode(info, fd) & (read_only ? 07555 : 07777));
+  return out;
 }
 
 bool PathExists(const WChar* path) {
   if (IsNullOrEmpty(path)) return false;
   struct stat info;
   return ::stat(NativePath(path).c_str(), &info) == 0 || (errno != ENOENT && errno != ENOTDIR);
+}
+
+bool IsLink(const WChar* path) {
+  struct stat info;
+  return !IsNullOrEmpty(path) && ::lstat(NativePath(path).c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
 unsigned SystemTimeMilliseconds() {

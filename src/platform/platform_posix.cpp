@@ -181,7 +181,9 @@ std::optional<std::string> FollowLinks(std::string path) {
   constexpr int kMaxLinks = 40;
   for (int followed = 0; followed < kMaxLinks; ++followed) {
     struct stat info;
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    // A path the system cannot look at (an I/O error) may be a link.
+    if (::lstat(path.c_str(), &info) != 0) return errno == ENOENT ? std::optional<std::string>(path) : std::nullopt;
+    if (!S_ISLNK(info.st_mode)) return path;
     std::string link(static_cast<std::size_t>(info.st_size) + 1, '\0');
     const ssize_t length = ::readlink(path.c_str(), link.data(), link.size());
     if (length <= 0 || static_cast<std::size_t>(length) >= link.size()) return std::nullopt;
@@ -233,6 +235,9 @@ bool ReplaceFileAtomically(const WChar* path, std::string_view bytes) {
   if (!target) return false;
   struct stat old;
   const bool replacing = ::stat(target->c_str(), &old) == 0;
+  // Only a missing file is made anew: one the system cannot look at may be
+  // read-only, and its permissions would be lost.
+  if (!replacing && errno != ENOENT) return false;
   // No write permission stands for the read-only attribute.
   if (replacing && (S_ISDIR(old.st_mode) || (old.st_mode & S_IWUSR) == 0)) return false;
   const std::string temporary = TemporaryPathBeside(*target);
@@ -243,7 +248,11 @@ bool ReplaceFileAtomically(const WChar* path, std::string_view bytes) {
     // (root), and its permissions; a new owner clears the set-ID bits, so
     // the mode comes after.
     static_cast<void>(::fchown(fd, old.st_uid, old.st_gid) == 0);
-    ::fchmod(fd, KeptMode(old, fd));
+    if (::fchmod(fd, KeptMode(old, fd)) != 0) {
+      ::close(fd);
+      ::unlink(temporary.c_str());
+      return false;
+    }
   }
   const bool complete = WriteAllAndSync(fd, bytes);
   const bool closed = ::close(fd) == 0;
@@ -278,7 +287,7 @@ std::optional<OutputFile> OutputFile::Create(const WChar* path, std::uint32_t at
   if (fd < 0) return std::nullopt;
   OutputFile out(fd, std::move(wide_target), std::move(wide_temporary));
   // The replacement keeps the permission bits of the file it replaces.
-  ::fchmod(fd, KeptMode(info, fd) & (read_only ? 07555 : 07777));
+  if (::fchmod(fd, KeptMode(info, fd) & (read_only ? 07555 : 07777)) != 0) return std::nullopt;
   return out;
 }
 

@@ -615,13 +615,17 @@ KIV_API int KIV_CALL UnZipAllFile(const KivWChar *destinationDirectory, const Ki
  * and then renamed over it: a crash, a full disk or a killed process leaves
  * the old list or the new one, never a mix. On Windows a rename that another
  * program's handle blocks (a scanner that opened the file without delete
- * sharing) is tried again for about a second before the write fails. Every
- * path that loads also saves: the new file's short name in the same folder
- * never makes its path or name longer than the list's. A list file that
- * exists but does not parse (nesting more than 256 elements deep or an
- * element with more than 1,024 attributes counts as not parsing) is kept
- * under its name plus ".bad" (replacing an older ".bad") before a save or
- * remove writes a new document in its place.
+ * sharing) is tried again for about a second before the write fails. A
+ * list file that is read-only (on POSIX: without write permission for its
+ * owner) is never replaced: save and remove return 0 and leave it. The new
+ * file keeps the old one's hidden and system attributes on Windows (the
+ * system sets its archive attribute, as on any changed file), and its
+ * permissions on POSIX. Every path that loads also saves: the new file's
+ * short name in the same folder never makes its path or name longer than
+ * the list's. A list file that exists but does not parse (nesting more
+ * than 256 elements deep or an element with more than 1,024 attributes
+ * counts as not parsing) is kept under its name plus ".bad" (replacing an
+ * older ".bad") before a save or remove writes a new document in its place.
  *
  * The two counts take a path only and are C functions; save, load, remove
  * and release exchange C++ records and are declared for C++ hosts below.

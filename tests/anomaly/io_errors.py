@@ -23,6 +23,18 @@ make, rename or remove, ENOSPC for writes, EIO for the others) and checks:
   run left. A success despite the failed call is allowed and listed: the
   call's failure did not matter to the result, or cannot be seen by it.
 
+Failures that the result does not show, each for a reason: the close of a
+file only read; fchown (the old owner is given back only where the user
+may); the fstat that decides whether set-ID bits stay (they are dropped);
+the open, fsync and close of the folder after the rename (the new file is
+in place: the folder's flush only makes the rename durable sooner); stat
+and lstat of folders and of the free space (a later call makes, finds or
+refuses what matters); the times of an extracted file (documented: the time
+of writing stays); a read-ahead of the archive (read again); a folder level
+made again by the next level's call; and, by their contract, every write of
+SaveKivPCSeting and CreateKivPCDefaultIniFile but the last, whose result is
+theirs (each write is whole: its key is old or new).
+
 Exit status 0 when every point held. Standard library only.
 """
 

@@ -30,7 +30,9 @@ the open, fsync and close of the folder after the rename (the new file is
 in place: the folder's flush only makes the rename durable sooner); stat
 and lstat of folders and of the free space (a later call makes, finds or
 refuses what matters); the times of an extracted file (documented: the time
-of writing stays); a read-ahead of the archive (read again); a folder level
+of writing stays); the first two reads of the archive (the look for an
+archive of no items, whose failure means "not one"; the search for the end
+of its directory, which reads the archive again); a folder level
 made again by the next level's call; and, by their contract, every write of
 SaveKivPCSeting and CreateKivPCDefaultIniFile but the last, whose result is
 theirs (each write is whole: its key is old or new).

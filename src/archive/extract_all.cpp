@@ -9,7 +9,9 @@ namespace kiv::archive {
 
 namespace {
 
-ArchiveResult ExtractOne(ArchiveReader& reader, const WString& destination, const WString& qualified,
+// `checked` holds the folders of the last item found free of links: items
+// come folder by folder, and those need no second look.
+ArchiveResult ExtractOne(ArchiveReader& reader, const WString& destination, const WString& qualified, WString& checked,
                          std::int32_t index, ArchiveItem& item, const TargetFilter& extract) {
   ArchiveResult result = ReadArchiveItemInfo(&reader, index, &item);
   if (result != ArchiveResult::ArchiveOk) return result;
@@ -19,8 +21,13 @@ ArchiveResult ExtractOne(ArchiveReader& reader, const WString& destination, cons
   target.push_back('\\');
   target.append(name);
   if (target.size() >= kPathCapacity) return ArchiveResult::ArchiveFileUnavailable;
-  if (LeadsThroughLink(qualified, name, (item.attributes & platform::kAttributeDirectory) != 0)) {
-    return ArchiveResult::ArchiveFileUnavailable;
+  const bool folder = (item.attributes & platform::kAttributeDirectory) != 0;
+  std::size_t split = name.size();
+  while (!folder && split > 0 && !IsPathSeparator(name[split - 1])) --split;
+  const WStringView folders = name.substr(0, split);
+  if (folders != WStringView(checked)) {
+    if (LeadsThroughLink(qualified, name, folder)) return ArchiveResult::ArchiveFileUnavailable;
+    checked.assign(folders);
   }
   if (extract && !extract(item, target)) return ArchiveResult::ArchiveOk;
   return ExtractArchiveItem(&reader, index, target.c_str());
@@ -48,9 +55,10 @@ ExtractionOutcome ExtractAllItems(const WChar* destination, const WChar* archive
     outcome.no_room = SpaceShortfall{declared, *available};
     return outcome;
   }
+  WString checked;
   for (std::int32_t index = 0; index < outcome.item_count; ++index) {
     item = ArchiveItem{};
-    const ArchiveResult result = ExtractOne(*reader, destination_text, where, index, item, extract);
+    const ArchiveResult result = ExtractOne(*reader, destination_text, where, checked, index, item, extract);
     if (observer) observer(item, result);
     if (result != ArchiveResult::ArchiveOk) {
       outcome.ended_by = result;

@@ -40,6 +40,7 @@ theirs (each write is whole: its key is old or new).
 Exit status 0 when every point held. Standard library only.
 """
 
+import io
 import os
 import re
 import shutil
@@ -87,14 +88,11 @@ class Operation:
 
 
 def zip_bytes(entries):
-    path = tempfile.mktemp(suffix=".zip")
-    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as archive:
+    made = io.BytesIO()
+    with zipfile.ZipFile(made, "w", zipfile.ZIP_DEFLATED) as archive:
         for name, data in entries:
             archive.writestr(name, data)
-    with open(path, "rb") as made:
-        content = made.read()
-    os.unlink(path)
-    return content
+    return made.getvalue()
 
 
 ARCHIVE = zip_bytes([("top.txt", b"new top " * 50), ("sub/", b""), ("sub/inner.bin", bytes(range(256)) * 40),

@@ -301,8 +301,8 @@ class Harness:
         for call, n, line in points:
             run_folder = self.fresh(template, op.name + "-run")
             injected_trace = os.path.join(self.work, op.name + "-run.trace")
-            spec = "inject=%s:error=%s:when=%d" % (call, error_for(call), n)
-            ran = self.run(run_folder, op.arguments, TRACE + ["-e", spec, "-o", injected_trace])
+            injection = "inject=%s:error=%s:when=%d" % (call, error_for(call), n)
+            ran = self.run(run_folder, op.arguments, TRACE + ["-e", injection, "-o", injected_trace])
             faults = self.check(op, start, clean, ran, snapshot(run_folder))
             with open(injected_trace, "r", encoding="latin-1") as t:
                 injected = [decoded(l) for l in t if l.rstrip().endswith("(INJECTED)")]
@@ -310,7 +310,7 @@ class Harness:
                 faults.append("the failure did not reach the call recorded: %s" % (injected[:1],))
             if faults:
                 failed += 1
-                print("FAULT %s %s#%d (%s)\n  recorded: %s\n  %s" % (op.name, call, n, spec, line[:300],
+                print("FAULT %s %s#%d (%s)\n  recorded: %s\n  %s" % (op.name, call, n, injection, line[:300],
                                                                       "\n  ".join(faults)))
             else:
                 held += 1

@@ -1,6 +1,7 @@
 #include "archive/extract_all.h"
 
 #include "archive/archive_reader.h"
+#include "archive/directory_chain.h"
 #include "archive/item_name.h"
 #include "platform/platform.h"
 
@@ -8,12 +9,23 @@ namespace kiv::archive {
 
 namespace {
 
-ArchiveResult ExtractOne(ArchiveReader& reader, const WString& destination, std::int32_t index, ArchiveItem& item,
-                         const TargetFilter& extract) {
+// `checked` holds the folders of the last item found free of links: items
+// come folder by folder, and those need no second look.
+ArchiveResult ExtractOne(ArchiveReader& reader, const WString& destination, const WString& qualified, WString& checked,
+                         std::int32_t index, ArchiveItem& item, const TargetFilter& extract) {
   ArchiveResult result = ReadArchiveItemInfo(&reader, index, &item);
   if (result != ArchiveResult::ArchiveOk) return result;
   const std::optional<WString> target = ItemTarget(destination, item);
   if (!target) return ArchiveResult::ArchiveFileUnavailable;
+  const WStringView name(item.name);
+  const bool folder = (item.attributes & platform::kAttributeDirectory) != 0;
+  std::size_t split = name.size();
+  while (!folder && split > 0 && !IsPathSeparator(name[split - 1])) --split;
+  const WStringView folders = name.substr(0, split);
+  if (folders != WStringView(checked)) {
+    if (LeadsThroughLink(qualified, name, folder)) return ArchiveResult::ArchiveFileUnavailable;
+    checked.assign(folders);
+  }
   if (extract && !extract(item, *target)) return ArchiveResult::ArchiveOk;
   return ExtractArchiveItem(&reader, index, target->c_str());
 }
@@ -51,9 +63,10 @@ ExtractionOutcome ExtractAllItems(const WChar* destination, const WChar* archive
     outcome.no_room = SpaceShortfall{declared, *available};
     return outcome;
   }
+  WString checked;
   for (std::int32_t index = 0; index < outcome.item_count; ++index) {
     item = ArchiveItem{};
-    const ArchiveResult result = ExtractOne(*reader, destination_text, index, item, extract);
+    const ArchiveResult result = ExtractOne(*reader, destination_text, where, checked, index, item, extract);
     if (observer) observer(item, result);
     if (result != ArchiveResult::ArchiveOk) {
       outcome.ended_by = result;

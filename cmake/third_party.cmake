@@ -37,20 +37,19 @@ function(kiv_third_party_library name)
   set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden C_VISIBILITY_PRESET hidden)
 endfunction()
 
-# TinyXML. Debian's header forces TIXML_USE_STL, which changes class layouts:
-# everything that includes it must see it defined. The fuzz targets compile
-# it from source too, so that the fuzzer sees inside the parser.
-if(WIN32 OR KIV_FUZZ)
-  kiv_source_package(tinyxml_dir tinyxml-* tinyxml.cpp)
-  kiv_third_party_library(kiv_tinyxml
-    ${tinyxml_dir}/tinyxml.cpp ${tinyxml_dir}/tinystr.cpp
-    ${tinyxml_dir}/tinyxmlerror.cpp ${tinyxml_dir}/tinyxmlparser.cpp)
-  target_include_directories(kiv_tinyxml SYSTEM PUBLIC ${tinyxml_dir})
-  target_compile_definitions(kiv_tinyxml PUBLIC TIXML_USE_STL)
-else()
-  kiv_system_library(kiv_tinyxml tinyxml.h tinyxml TINYXML)
-  target_compile_definitions(kiv_tinyxml INTERFACE TIXML_USE_STL)
-endif()
+# TinyXML, compiled from Debian's source package on every target, with its
+# character classes bound to the "C" locale's (src/common/tinyxml_c_locale.h):
+# the C runtime's follow the locale of the host's process, and TinyXML must
+# parse as the library's nesting bound measures whatever the host set.
+# Debian's header forces TIXML_USE_STL, which changes class layouts:
+# everything that includes it must see it defined.
+kiv_source_package(tinyxml_dir tinyxml-* tinyxml.cpp)
+kiv_third_party_library(kiv_tinyxml
+  ${tinyxml_dir}/tinyxml.cpp ${tinyxml_dir}/tinystr.cpp
+  ${tinyxml_dir}/tinyxmlerror.cpp ${tinyxml_dir}/tinyxmlparser.cpp)
+target_include_directories(kiv_tinyxml SYSTEM PUBLIC ${tinyxml_dir})
+target_compile_definitions(kiv_tinyxml PUBLIC TIXML_USE_STL)
+target_compile_options(kiv_tinyxml PRIVATE "SHELL:-include ${CMAKE_SOURCE_DIR}/src/common/tinyxml_c_locale.h")
 
 # jsoncpp: for Windows (and the fuzz targets) from the Debian source package,
 # natively Debian's libjsoncpp-dev. Either way the header is <json/json.h>.

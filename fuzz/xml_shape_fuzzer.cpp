@@ -2,7 +2,9 @@
 // on any bytes: the same deepest nesting (never less, or the bound that
 // keeps TinyXML off the end of the stack would not hold) and the same most
 // attributes on one element. TinyXML parses from a zero-padded buffer, as
-// the library has it parse.
+// the library has it parse, in a process whose C runtime locale is not "C"
+// (KIV_FUZZ_CRT_LOCALE: 0xA0 is white space there), as a host may set it:
+// the library binds TinyXML to the "C" locale's classes of bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include "encoding/tinyxml.h"
 #include "encoding/tree_shape.h"
 #include "encoding/xml_shape.h"
+#include "support/crt_locale.h"
 
 namespace {
 
@@ -26,9 +29,19 @@ void Differs(const char* what, const kiv::encoding::XmlShape& measured, const ki
   std::abort();
 }
 
+bool SetHostileCrtLocale() {
+#ifdef KIV_FUZZ_LOCPATH
+  setenv("LOCPATH", KIV_FUZZ_LOCPATH, 1);
+#endif
+  kiv::test::SetCrtLocaleOrExit(KIV_FUZZ_CRT_LOCALE, "isspace(0xA0)");
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const bool locale_set = SetHostileCrtLocale();
+  (void)locale_set;
   std::string_view input(reinterpret_cast<const char*>(data), size);
   input = input.substr(0, input.find('\0'));
   const kiv::encoding::XmlShape measured = kiv::encoding::MeasureXmlShape(input, kCompared);

@@ -521,6 +521,14 @@ KIV_API void KIV_CALL ReleaseKivInstallerUiRecordInfo(char *info);
  * and creating nothing, when `format` is null or the file cannot be opened
  * (directory missing or not writable, file read-only or locked); returns
  * EOF (-1) when the file opened but the line could not be written out.
+ *
+ * The format and its arguments are the host's, and so is the C runtime
+ * locale they are formatted in (on Windows msvcrt.dll's, one for the whole
+ * process, which any module's setlocale sets): it decides the decimal point
+ * of "%f" and "%g", and on Windows the code page "%hs" and "%hc" are read in
+ * (in the "C" locale each byte is the character of the same number, as it
+ * always is elsewhere). This is the one place where the library follows
+ * that locale: it reads and writes its files alike in every locale.
  */
 KIV_API int KIV_CALL KivLogcat(const KivWChar *format, ...);
 

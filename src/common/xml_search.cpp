@@ -4,6 +4,8 @@
 #include <limits>
 #include <string>
 
+#include "common/c_locale_ctype.h"
+
 namespace kiv::xml {
 
 namespace {
@@ -20,7 +22,7 @@ std::string_view NameOf(const TiXmlAttribute* attribute) {
   return name == nullptr ? std::string_view() : std::string_view(name);
 }
 
-bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+using ctype::IsSpace;
 
 }  // namespace
 

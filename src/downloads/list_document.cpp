@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "common/c_locale_ctype.h"
 #include "common/xml_search.h"
 #include "encoding/encoded_xml_file.h"
 #include "platform/platform.h"
@@ -19,7 +20,7 @@ constexpr char kCountAttribute[] = "Count";
 // Up to this many lookups, a scan of the children costs less than an index.
 constexpr std::size_t kScannedLookups = 8;
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+using ctype::IsSpace;
 
 // Skips white space and a sign; true when the sign was '-'.
 bool SkipSpaceAndSign(const char*& text) {

@@ -5,6 +5,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "common/c_locale_ctype.h"
+
 namespace kiv::encoding {
 
 namespace {
@@ -15,17 +17,18 @@ namespace {
 using Pos = std::size_t;
 constexpr Pos kNull = static_cast<Pos>(-1);
 
-// TinyXML's classes of bytes (the "C" locale's, which the library runs in).
-bool IsSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool IsAsciiLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsAsciiDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-bool IsHexDigit(unsigned char c) { return IsAsciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-unsigned char AsciiLower(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; }
+// TinyXML's classes of bytes: the "C" locale's, to which its sources are
+// bound whatever locale the host's process runs in (common/tinyxml_c_locale.h).
+using ctype::IsAlpha;
+using ctype::IsDigit;
+using ctype::IsSpace;
+using ctype::IsXDigit;
+using ctype::ToLower;
 
 // Every byte from 127 up is a letter to TinyXML, 0x7F included.
-bool StartsName(unsigned char c) { return c >= 127 || IsAsciiLetter(c) || c == '_'; }
+bool StartsName(unsigned char c) { return c >= 127 || IsAlpha(c) || c == '_'; }
 bool ContinuesName(unsigned char c) {
-  return c >= 127 || IsAsciiLetter(c) || IsAsciiDigit(c) || c == '_' || c == '-' || c == '.' || c == ':';
+  return c >= 127 || IsAlpha(c) || IsDigit(c) || c == '_' || c == '-' || c == '.' || c == ':';
 }
 
 // How many bytes TinyXML steps over from a lead byte in UTF-8 mode, whatever
@@ -87,7 +90,7 @@ class ShapeWalk {
     for (std::size_t i = 0; i < tag.size(); ++i) {
       const unsigned char c = At(p + i);
       const auto t = static_cast<unsigned char>(tag[i]);
-      if (ignore_case ? AsciiLower(c) != AsciiLower(t) : c != t) return false;
+      if (ignore_case ? ToLower(c) != ToLower(t) : c != t) return false;
     }
     return true;
   }
@@ -129,8 +132,8 @@ class ShapeWalk {
       std::uint32_t weight = 1;
       for (Pos q = semicolon - 1; At(q) != (hex ? 'x' : '#'); --q) {
         const unsigned char c = At(q);
-        if (hex ? !IsHexDigit(c) : !IsAsciiDigit(c)) return kNull;
-        const std::uint32_t digit = IsAsciiDigit(c) ? c - '0' : AsciiLower(c) - 'a' + 10u;
+        if (hex ? !IsXDigit(c) : !IsDigit(c)) return kNull;
+        const std::uint32_t digit = IsDigit(c) ? c - '0' : ToLower(c) - 'a' + 10u;
         code += weight * digit;
         weight *= hex ? 16 : 10;
       }
@@ -236,7 +239,7 @@ class ShapeWalk {
     const auto starts = [&](std::string_view prefix) {
       if (name.size() < prefix.size()) return false;
       for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (AsciiLower(static_cast<unsigned char>(name[i])) != AsciiLower(static_cast<unsigned char>(prefix[i]))) {
+        if (ToLower(static_cast<unsigned char>(name[i])) != ToLower(static_cast<unsigned char>(prefix[i]))) {
           return false;
         }
       }

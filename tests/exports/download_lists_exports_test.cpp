@@ -386,8 +386,12 @@ TEST_F(DownloadListFiles, DeepNestingIsAnUnparsableFileNotACrash) {
   EXPECT_EQ(KivUtilsGetDownloadCount(path_.c_str()), 1);
 }
 
+// Also the texts that would nest without end if the parser followed the C
+// runtime's locale, which the tests run in too (KIV_TEST_CRT_LOCALE).
 TEST_F(DownloadListFiles, HostileNestingAndCrowdedElementsAreUnparsableFiles) {
-  for (const auto& hostile : kiv::test::HostileXmlTexts("KivInfo")) {
+  auto texts = kiv::test::HostileXmlTexts("KivInfo");
+  for (auto& text : kiv::test::LocaleHostileXmlTexts("KivInfo")) texts.push_back(std::move(text));
+  for (const auto& hostile : texts) {
     Write(hostile.text);
     auto loaded = LoadDownloads();
     ASSERT_NE(loaded, nullptr) << hostile.name;

@@ -101,4 +101,17 @@ TEST_F(EncodedFileExports, HostileNestingAndCrowdedElementsGiveNull) {
   }
 }
 
+// Whatever C runtime locale the host set (the tests run in some: see
+// KIV_TEST_CRT_LOCALE), these end at their first element as in the "C"
+// locale: opened as every malformed document is, not nested without end.
+TEST_F(EncodedFileExports, TextsALocaleWouldNestOpenAsMalformed) {
+  using kiv::encoding::EncodeDataFileText;
+  using kiv::encoding::PadForDataFile;
+  for (const auto& hostile : kiv::test::LocaleHostileXmlTexts("safetylibrary")) {
+    KivXmlDocument* document = Open(EncodeDataFileText(PadForDataFile(hostile.text)));
+    EXPECT_NE(document, nullptr) << hostile.name;
+    CloseKivEncodeFile(document);
+  }
+}
+
 }  // namespace

@@ -38,6 +38,23 @@ inline std::vector<HostileXml> HostileXmlTexts(const std::string& root) {
   };
 }
 
+// Texts that a parser following the C runtime's locale of the host would
+// nest without end; read by the "C" locale's classes of bytes, as the
+// library reads them in every locale, they end in an error at the first
+// element below `root`.
+inline std::vector<HostileXml> LocaleHostileXmlTexts(const std::string& root) {
+  return {
+      // Under ".1252" or "German_Germany.1252" 0xA0 is white space: each tag
+      // would close an element that holds the next.
+      {"no-break space closing a tag", "<" + root + ">" + Repeated("<a b='1'\xA0>", 100000)},
+      // Under a Turkish locale tolower('I') is not 'i': "ENCODING" would not
+      // name the encoding, and the parser would read in UTF-8 mode, where
+      // 0xC2 takes a's closing quote with it.
+      {"declared encoding in capitals",
+       "<?xml version=\"1.0\" ENCODING=\"ISO-8859-1\"?><" + root + " a=\"\xC2\" b=\">" + Repeated("<c>", 200000)},
+  };
+}
+
 }  // namespace kiv::test
 
 #endif

@@ -15,6 +15,10 @@ namespace kiv::platform {
 std::string Utf16ToUtf8(WStringView text);
 WString Utf8ToUtf16(std::string_view text);
 
+// Every surrogate is half of a pair, high then low: the text has a form in
+// UTF-8 (and in every other Unicode form).
+bool IsWellFormedUtf16(WStringView text);
+
 }  // namespace kiv::platform
 
 #endif

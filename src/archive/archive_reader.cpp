@@ -399,11 +399,9 @@ std::unique_ptr<ArchiveReader> OpenArchiveReader(const WChar* path) {
   if (IsEmptyArchive(*input, *size)) return reader;
 
   zlib_filefunc64_def functions = ArchiveFileFunctions();
-  // minizip owns the file from here on, and closes it on failure too.
-  auto* file = new ArchiveFile(std::move(*input), *size);
-  reader->archive_ = unzOpen2_64(file, &functions);
+  reader->file_ = std::make_unique<ArchiveFile>(std::move(*input), *size);
+  reader->archive_ = unzOpen2_64(reader->file_.get(), &functions);
   if (reader->archive_ == nullptr) return nullptr;
-  reader->file_ = file;
   unz_global_info64 global;
   if (unzGetGlobalInfo64(reader->archive_, &global) != UNZ_OK) return nullptr;
   reader->item_count_ = global.number_entry > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(global.number_entry);

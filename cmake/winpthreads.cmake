@@ -5,8 +5,8 @@
 # systems (QueryPerformanceCounter), which this build compiles. libstdc++
 # reaches it for std::mutex, std::call_once and the guards of local statics,
 # through the -lpthread that the compiler driver adds after libstdc++: this
-# build's libpthread.a lies in a folder searched before the system's, and
-# every target links it, which also builds it first.
+# build's libpthread.a lies in a folder searched before the system's, and is
+# built before kiv_core, which the DLL, kivtool and the tests link.
 kiv_source_package(mingw_w64_dir mingw-w64-* mingw-w64-libraries/winpthreads/src/misc.c)
 set(kiv_winpthreads_dir ${mingw_w64_dir}/mingw-w64-libraries/winpthreads)
 file(GLOB kiv_winpthreads_sources ${kiv_winpthreads_dir}/src/*.c)
@@ -18,4 +18,4 @@ target_compile_definitions(kiv_winpthreads PRIVATE
 set_target_properties(kiv_winpthreads PROPERTIES
   OUTPUT_NAME pthread ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/winpthreads)
 add_link_options(-L${CMAKE_BINARY_DIR}/winpthreads)
-link_libraries(kiv_winpthreads)
+cmake_language(DEFER CALL add_dependencies kiv_core kiv_winpthreads)

@@ -14,3 +14,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Everything static: the DLL and the test programs need only system DLLs.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# The floor is Windows XP SP3 / Server 2003 SP2 on a P6-class processor:
+# the headers then declare no function of a later Windows (a compile error
+# in our code), and no instruction beyond the i686's is generated unless
+# code asks for it and dispatches on CPUID (libdeflate's x86 routines);
+# -march alone would also tune for the i686, -mtune keeps the default tuning.
+# tests/xp_floor checks the built images.
+set(CMAKE_C_FLAGS_INIT "-march=i686 -mtune=generic -D_WIN32_WINNT=0x0501 -DWINVER=0x0501")
+set(CMAKE_CXX_FLAGS_INIT "-march=i686 -mtune=generic -D_WIN32_WINNT=0x0501 -DWINVER=0x0501")

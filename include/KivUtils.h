@@ -18,6 +18,11 @@
  *   release functions, never with the host's free() or delete.
  * - The library starts no threads, opens no network connection and keeps no
  *   file open between calls.
+ * - Windows: the DLL runs on Windows XP SP3 / Server 2003 SP2 and later, on a
+ *   P6-class (i686) processor, without SSE2. It imports only functions that
+ *   XP SP3's KERNEL32.dll and msvcrt.dll export; its imports, version fields,
+ *   TLS and instructions are checked on every build, its behaviour is tested
+ *   under Wine (which cannot hide Vista's functions).
  */
 #ifndef KIVUTILS_H
 #define KIVUTILS_H

@@ -51,10 +51,8 @@ std::optional<std::string> Convert(std::string_view in, const std::string& from,
 }  // namespace
 
 std::optional<std::string> WideToCodePage(WStringView text, unsigned code_page) {
-  const std::string utf8 = Utf16ToUtf8(text);
-  // Utf16ToUtf8 writes U+FFFD for a lone surrogate: such a text has no form.
-  if (Utf8ToUtf16(utf8) != text) return std::nullopt;
-  return Convert(utf8, "UTF-8", IconvName(code_page));
+  if (!IsWellFormedUtf16(text)) return std::nullopt;
+  return Convert(Utf16ToUtf8(text), "UTF-8", IconvName(code_page));
 }
 
 std::optional<WString> CodePageToWide(std::string_view bytes, unsigned code_page) {

@@ -2,15 +2,19 @@
 #include <windows.h>
 
 #include "platform/code_page.h"
+#include "platform/utf8.h"
 
 namespace kiv::platform {
 
 std::optional<std::string> WideToCodePage(WStringView text, unsigned code_page) {
   if (text.empty()) return std::string();
   const int units = static_cast<int>(text.size());
-  // UTF-8 takes no flags and no default character; a lone surrogate fails it.
+  // UTF-8 takes no flags and no default character. A lone surrogate has no
+  // form in it: checked here, as WC_ERR_INVALID_CHARS, which would refuse
+  // it, is Vista's (older systems fail the call with ERROR_INVALID_FLAGS).
   const bool utf8 = code_page == kCodePageUtf8;
-  const DWORD flags = utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
+  if (utf8 && !IsWellFormedUtf16(text)) return std::nullopt;
+  const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
   BOOL used_default = FALSE;
   BOOL* const used = utf8 ? nullptr : &used_default;
   int size = WideCharToMultiByte(code_page, flags, text.data(), units, nullptr, 0, nullptr, used);

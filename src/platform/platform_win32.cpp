@@ -172,12 +172,14 @@ bool WriteAllAndFlush(HANDLE file, std::string_view bytes) {
 }
 
 bool MoveOver(const std::wstring& from, const std::wstring& to) {
-  const ULONGLONG start = GetTickCount64();
+  // GetTickCount wraps after 49.7 days, but the unsigned difference of two
+  // readings less than that apart is the time between them.
+  const DWORD start = GetTickCount();
   DWORD pause = 1;
   for (;;) {
     if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
     const DWORD error = GetLastError();
-    const ULONGLONG waited = GetTickCount64() - start;
+    const DWORD waited = GetTickCount() - start;
     if ((error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) || waited >= kReplaceRetryMilliseconds) {
       return false;
     }

@@ -84,6 +84,18 @@ bool Utf16ToUtf8(WStringView text, char* out, std::size_t capacity) {
   return true;
 }
 
+bool IsWellFormedUtf16(WStringView text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char32_t unit = static_cast<std::uint16_t>(text[i]);
+    if (IsLowSurrogate(unit)) return false;
+    if (IsHighSurrogate(unit)) {
+      if (i + 1 == text.size() || !IsLowSurrogate(static_cast<std::uint16_t>(text[i + 1]))) return false;
+      ++i;
+    }
+  }
+  return true;
+}
+
 WString Utf8ToUtf16(std::string_view text) {
   WString out;
   out.reserve(text.size());

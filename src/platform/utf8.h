@@ -19,6 +19,10 @@ std::string Utf16ToUtf8(WStringView text);
 bool Utf16ToUtf8(WStringView text, char* out, std::size_t capacity);
 WString Utf8ToUtf16(std::string_view text);
 
+// Every surrogate is half of a pair, high then low: the text has a form in
+// UTF-8 (and in every other Unicode form).
+bool IsWellFormedUtf16(WStringView text);
+
 }  // namespace kiv::platform
 
 #endif

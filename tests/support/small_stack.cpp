@@ -35,9 +35,12 @@ __attribute__((noinline)) void RunBelow(std::size_t excess, const std::function<
 
 DWORD WINAPI Start(void* argument) {
   const Job& job = *static_cast<const Job*>(argument);
-  ULONG_PTR low = 0, high = 0;
-  GetCurrentThreadStackLimits(&low, &high);
-  const auto here = reinterpret_cast<std::uintptr_t>(&low);
+  // The stack's reservation begins at its lowest address (what Windows 8's
+  // GetCurrentThreadStackLimits gives as its low limit).
+  MEMORY_BASIC_INFORMATION stack{};
+  VirtualQuery(&stack, &stack, sizeof stack);
+  const auto low = reinterpret_cast<std::uintptr_t>(stack.AllocationBase);
+  const auto here = reinterpret_cast<std::uintptr_t>(&stack);
   const std::size_t left = here - low;
   RunBelow(left > job.bytes ? left - job.bytes : 0, *job.body);
   return 0;

@@ -1,13 +1,16 @@
-# What a release holds, installed under the GNU folder names and packed by
-# CPack: KivUtils-<version>-win32.zip from the Windows build, a .tar.gz from
-# the native one. scripts/package makes both from clean builds.
+# What a release holds, installed under the GNU folder names: scripts/package
+# installs the package presets' builds, stripped (kivtool, and the shared
+# object: a distribution builds its own), and packs
+# KivUtils-<version>-win32.zip from the Windows build, a .tar.gz from the
+# native one.
 #
-# Both: the library, kivtool, the header with its version header, the guides.
+# Both: the library, kivtool, the header with its version header, the README
+# and every guide, their links aimed inside the archive (shipped_guides.cmake).
 # Windows: the stripped DLL with its debug information in KivUtils.dll.debug
 # beside it (named by the DLL's .gnu_debuglink), the import libraries for
 # mingw-w64 (libKivUtils.dll.a) and Visual C++ (KivUtils.lib) and the module
-# definition file. Linux: the shared object with its SONAME links, the CMake
-# package (KivUtils::KivUtils) and KivUtils.pc.
+# definition file. Linux: the shared object with its SONAME links and
+# KivUtils.pc. Both: the CMake package (KivUtils::KivUtils).
 set(KIV_SUMMARY "Utility library of a desktop program that installs Android packages")
 
 install(TARGETS KivUtils EXPORT KivUtilsTargets
@@ -17,9 +20,21 @@ install(TARGETS KivUtils EXPORT KivUtilsTargets
 install(TARGETS kivtool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/include/KivUtils.h ${KIV_GENERATED_INCLUDE_DIR}/KivUtilsVersion.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/host-guide.md
-              ${CMAKE_SOURCE_DIR}/docs/data-files.md ${CMAKE_SOURCE_DIR}/docs/usage-record.md
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+include(${CMAKE_CURRENT_LIST_DIR}/shipped_guides.cmake)
+kiv_shipped_guides(kiv_guides)
+install(FILES ${kiv_guides} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The CMake package, both archives: KivUtils::KivUtils over the shared object,
+# or over KivUtils.dll and an import library that KivUtilsConfig.cmake
+# chooses by the host's compiler. The version file refuses a host of the
+# other pointer size.
+set(kiv_cmake_package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/KivUtils)
+install(EXPORT KivUtilsTargets NAMESPACE KivUtils:: DESTINATION ${kiv_cmake_package_dir})
+include(CMakePackageConfigHelpers)
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/KivUtilsConfigVersion.cmake VERSION ${KIV_RELEASE}
+                                 COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_SOURCE_DIR}/cmake/KivUtilsConfig.cmake ${CMAKE_BINARY_DIR}/KivUtilsConfigVersion.cmake
+        DESTINATION ${kiv_cmake_package_dir})
 
 if(WIN32)
   install(FILES ${KIV_MSVC_IMPORT_LIBRARY} ${KIV_DEF_FILE} DESTINATION ${CMAKE_INSTALL_LIBDIR})
@@ -37,14 +52,6 @@ if(WIN32)
     execute_process(COMMAND ${CMAKE_OBJCOPY} --add-gnu-debuglink=\${dll}.debug \${dll}
                     COMMAND_ERROR_IS_FATAL ANY)")
 else()
-  set(kiv_cmake_package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/KivUtils)
-  install(EXPORT KivUtilsTargets NAMESPACE KivUtils:: DESTINATION ${kiv_cmake_package_dir})
-  include(CMakePackageConfigHelpers)
-  write_basic_package_version_file(${CMAKE_BINARY_DIR}/KivUtilsConfigVersion.cmake VERSION ${KIV_RELEASE}
-                                   COMPATIBILITY SameMajorVersion)
-  install(FILES ${CMAKE_SOURCE_DIR}/cmake/KivUtilsConfig.cmake ${CMAKE_BINARY_DIR}/KivUtilsConfigVersion.cmake
-          DESTINATION ${kiv_cmake_package_dir})
-
   # KivUtils.pc names its folders relative to its own place (pkg-config's
   # pcfiledir), so an unpacked archive works wherever it lies.
   file(RELATIVE_PATH kiv_pc_up /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
@@ -59,19 +66,3 @@ else()
   configure_file(${CMAKE_SOURCE_DIR}/cmake/KivUtils.pc.in ${CMAKE_BINARY_DIR}/KivUtils.pc @ONLY)
   install(FILES ${CMAKE_BINARY_DIR}/KivUtils.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 endif()
-
-set(CPACK_PACKAGE_NAME KivUtils)
-set(CPACK_PACKAGE_VENDOR ${KIV_COMPANY})
-set(CPACK_PACKAGE_VERSION ${KIV_RELEASE})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${KIV_SUMMARY})
-set(CPACK_RESOURCE_FILE_README ${CMAKE_SOURCE_DIR}/README.md)
-set(CPACK_STRIP_FILES ON)  # kivtool, and the shared object (a distribution builds its own)
-if(WIN32)
-  set(CPACK_GENERATOR ZIP)
-  set(CPACK_SYSTEM_NAME win32)
-else()
-  set(CPACK_GENERATOR TGZ)
-  string(TOLOWER "${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}" CPACK_SYSTEM_NAME)
-endif()
-set(CPACK_SOURCE_GENERATOR "")
-include(CPack)

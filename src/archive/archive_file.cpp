@@ -94,10 +94,8 @@ long ZCALLBACK Seek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
   return AsFile(stream)->Seek(static_cast<std::int64_t>(offset), origin) ? 0 : -1;
 }
 
-int ZCALLBACK Close(voidpf, voidpf stream) {
-  delete AsFile(stream);
-  return 0;
-}
+// The reader that made the file destroys it.
+int ZCALLBACK Close(voidpf, voidpf) { return 0; }
 
 int ZCALLBACK NoError(voidpf, voidpf) { return 0; }
 

@@ -49,7 +49,8 @@ class ArchiveFile {
 };
 
 // File functions whose "open" takes the ArchiveFile itself as the file name
-// and whose "close" destroys it: minizip owns the file from unzOpen2_64 on.
+// and whose "close" leaves it to its owner: minizip does not close it on
+// every failure of unzOpen2_64 (not when its own allocation fails).
 zlib_filefunc64_def ArchiveFileFunctions();
 
 }  // namespace kiv::archive

@@ -232,7 +232,7 @@ ArchiveResult ArchiveReader::ExtractFile(const ArchiveItem& item, const EntryFac
   const bool absolute = !directory.empty() && IsAbsolutePath(directory.c_str());
   WString full_name = absolute ? WString() : root_directory_;
   full_name.append(directory).append(file_name);
-  if (file_name.empty() || full_name.size() >= kPathCapacity) return R::ArchiveFileUnavailable;
+  if (!HasFileName(target) || full_name.size() >= kPathCapacity) return R::ArchiveFileUnavailable;
   // Items come folder by folder: a folder made ready for the last file needs
   // no second look.
   WString qualified_directory = full_name.substr(0, full_name.size() - file_name.size());
@@ -401,11 +401,9 @@ std::unique_ptr<ArchiveReader> OpenArchiveReader(const WChar* path) {
   if (IsEmptyArchive(*input, *size)) return reader;
 
   zlib_filefunc64_def functions = ArchiveFileFunctions();
-  // minizip owns the file from here on, and closes it on failure too.
-  auto* file = new ArchiveFile(std::move(*input), *size);
-  reader->archive_ = unzOpen2_64(file, &functions);
+  reader->file_ = std::make_unique<ArchiveFile>(std::move(*input), *size);
+  reader->archive_ = unzOpen2_64(reader->file_.get(), &functions);
   if (reader->archive_ == nullptr) return nullptr;
-  reader->file_ = file;
   unz_global_info64 global;
   if (unzGetGlobalInfo64(reader->archive_, &global) != UNZ_OK) return nullptr;
   reader->item_count_ = global.number_entry > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(global.number_entry);

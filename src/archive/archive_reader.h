@@ -107,8 +107,10 @@ class ArchiveReader {
   ArchiveResult InflateWhole(const EntryFacts& facts, DataSink& sink);
   ArchiveResult InflateStreamed(const EntryFacts& facts, DataSink& sink);
 
-  unzFile archive_ = nullptr;    // none for an archive of no items
-  ArchiveFile* file_ = nullptr;  // the file under archive_, owned by minizip
+  unzFile archive_ = nullptr;  // none for an archive of no items
+  // The file under archive_. minizip only borrows it: unzOpen2_64 does not
+  // close it when its own allocation fails.
+  std::unique_ptr<ArchiveFile> file_;
   std::int32_t item_count_ = 0;
   std::int32_t current_entry_ = -1;  // minizip's entry; -1 when unknown
   std::int32_t cached_index_ = -1;

@@ -12,17 +12,24 @@ ArchiveResult ExtractOne(ArchiveReader& reader, const WString& destination, std:
                          const TargetFilter& extract) {
   ArchiveResult result = ReadArchiveItemInfo(&reader, index, &item);
   if (result != ArchiveResult::ArchiveOk) return result;
-  const WStringView name(item.name);
-  if (IsRefusedItemName(name)) return ArchiveResult::ArchiveFileUnavailable;
-  WString target = destination;
-  target.push_back('\\');
-  target.append(name);
-  if (target.size() >= kPathCapacity) return ArchiveResult::ArchiveFileUnavailable;
-  if (extract && !extract(item, target)) return ArchiveResult::ArchiveOk;
-  return ExtractArchiveItem(&reader, index, target.c_str());
+  const std::optional<WString> target = ItemTarget(destination, item);
+  if (!target) return ArchiveResult::ArchiveFileUnavailable;
+  if (extract && !extract(item, *target)) return ArchiveResult::ArchiveOk;
+  return ExtractArchiveItem(&reader, index, target->c_str());
 }
 
 }  // namespace
+
+std::optional<WString> ItemTarget(const WString& destination, const ArchiveItem& item) {
+  const WStringView name(item.name);
+  if (IsRefusedItemName(name)) return std::nullopt;
+  if (!(item.attributes & platform::kAttributeDirectory) && !HasFileName(name)) return std::nullopt;
+  WString target = destination;
+  target.push_back('\\');
+  target.append(name);
+  if (target.size() >= kPathCapacity) return std::nullopt;
+  return target;
+}
 
 ExtractionOutcome ExtractAllItems(const WChar* destination, const WChar* archive_path, const ItemObserver& observer,
                                   const TargetFilter& extract) {

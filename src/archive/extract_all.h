@@ -38,6 +38,15 @@ using ItemObserver = std::function<void(const ArchiveItem& item, ArchiveResult r
 // is on disk, and the item counts as done (for tools that keep existing files).
 using TargetFilter = std::function<bool(const ArchiveItem& item, const WString& target)>;
 
+// Where extraction writes an item into `destination`: destination + '\' +
+// its sanitised name. Nothing when it refuses the item before reading its
+// data: a name that could reach outside the destination (see
+// IsRefusedItemName), a file item whose name names no file (empty, or ending
+// with a separator, as a folder's), or a target that would not fit 260
+// units. Tools that test an archive ask it too, so that they fail the items
+// extraction refuses.
+std::optional<WString> ItemTarget(const WString& destination, const ArchiveItem& item);
+
 // The target of an item is destination + '\' + sanitised name. Names that
 // could reach outside the destination (see IsRefusedItemName) and targets
 // that would not fit 260 units end the run as items that cannot be created.

@@ -10,6 +10,9 @@ namespace kiv::archive {
 
 inline bool IsPathSeparator(WChar unit) { return unit == '\\' || unit == '/'; }
 
+// A path that names a file: it does not end with a separator (nor is empty).
+inline bool HasFileName(WStringView path) { return !path.empty() && !IsPathSeparator(path.back()); }
+
 // A path that does not hang from the current directory: one that starts
 // with a separator, or with a drive letter's colon.
 inline bool IsAbsolutePath(const WChar* path) { return IsPathSeparator(path[0]) || (path[0] != 0 && path[1] == ':'); }

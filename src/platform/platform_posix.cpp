@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -141,7 +142,16 @@ bool OutputFile::PutInPlace(const WString& from, const WString& to) {
   return ::rename(NativePath(from.c_str()).c_str(), NativePath(to.c_str()).c_str()) == 0;
 }
 
-void OutputFile::Remove(const WString& path) { ::unlink(NativePath(path.c_str()).c_str()); }
+// Without the heap: the file goes also when it is discarded because memory
+// ran out (while that exception unwinds, in a destructor).
+void OutputFile::Remove(const WString& path) {
+  char native[PATH_MAX];
+  if (!Utf16ToUtf8(path, native, sizeof native)) return;
+  for (char* c = native; *c != 0; ++c) {
+    if (*c == '\\') *c = '/';
+  }
+  ::unlink(native);
+}
 
 std::optional<std::uint64_t> FreeSpaceAt(const WChar* path) {
   if (IsNullOrEmpty(path)) return std::nullopt;
@@ -201,10 +211,13 @@ bool WriteAllAndSync(int fd, std::string_view bytes) {
   return ::fsync(fd) == 0;
 }
 
-// The rename is durable once the directory that holds it is synced.
-void SyncDirectoryOf(const std::string& path) {
+std::string DirectoryOf(const std::string& path) {
   std::size_t slash = path.rfind('/');
-  std::string directory = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+}
+
+// The rename is durable once the directory that holds it is synced.
+void SyncDirectory(const std::string& directory) {
   int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   ::fsync(fd);
@@ -222,6 +235,8 @@ bool ReplaceFileAtomically(const WChar* path, std::string_view bytes) {
   // No write permission stands for the read-only attribute.
   if (replacing && (S_ISDIR(old.st_mode) || (old.st_mode & S_IWUSR) == 0)) return false;
   const std::string temporary = TemporaryPathBeside(*target);
+  // Made before the rename: once the file is replaced, nothing may fail.
+  const std::string directory = DirectoryOf(*target);
   int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return false;
   if (replacing) {
@@ -234,7 +249,7 @@ bool ReplaceFileAtomically(const WChar* path, std::string_view bytes) {
   const bool complete = WriteAllAndSync(fd, bytes);
   const bool closed = ::close(fd) == 0;
   if (complete && closed && ::rename(temporary.c_str(), target->c_str()) == 0) {
-    SyncDirectoryOf(*target);
+    SyncDirectory(directory);
     return true;
   }
   ::unlink(temporary.c_str());
@@ -244,10 +259,13 @@ bool ReplaceFileAtomically(const WChar* path, std::string_view bytes) {
 std::optional<OutputFile> OutputFile::Create(const WChar* path, std::uint32_t attributes) {
   if (IsNullOrEmpty(path)) return std::nullopt;
   const std::string target = NativePath(path);
+  // Whatever may throw comes before a file exists: once one does, its owner
+  // is made without allocating (the strings move in).
+  WString owned_path(path);
   const bool read_only = (attributes & kAttributeReadOnly) != 0;
   // A new file is the common case: one call makes it, under its own name.
   int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, read_only ? 0444 : 0666);
-  if (fd >= 0) return OutputFile(fd, path, WString());
+  if (fd >= 0) return OutputFile(fd, std::move(owned_path), WString());
   if (errno != EEXIST) return std::nullopt;
   struct stat info;
   // No write permission stands for the read-only attribute.
@@ -255,11 +273,12 @@ std::optional<OutputFile> OutputFile::Create(const WChar* path, std::uint32_t at
     return std::nullopt;
   }
   const std::string temporary = TemporaryPathBeside(target);
+  WString owned_temporary = Utf8ToUtf16(temporary);
   fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return std::nullopt;
   // The replacement keeps the permission bits of the file it replaces.
   ::fchmod(fd, info.st_mode & (read_only ? 07555 : 07777));
-  return OutputFile(fd, path, Utf8ToUtf16(temporary));
+  return OutputFile(fd, std::move(owned_path), std::move(owned_temporary));
 }
 
 bool PathExists(const WChar* path) {

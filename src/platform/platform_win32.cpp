@@ -8,6 +8,7 @@
 
 #include "platform/append_turn_win32.h"
 #include "platform/platform.h"
+#include "platform/volume_walk.h"
 
 namespace kiv::platform {
 
@@ -90,21 +91,14 @@ std::optional<std::uint64_t> LocalFileTimeToUtc(std::uint64_t local) {
 
 std::optional<std::uint64_t> FreeSpaceAt(const WChar* path) {
   if (IsNullOrEmpty(path)) return std::nullopt;
-  std::wstring at = path;
-  for (;;) {
+  for (std::optional<WString> at = WString(path); at; at = FolderAbove(*at)) {
     ULARGE_INTEGER available;
-    // No directory at all stands for the current one's volume.
-    if (GetDiskFreeSpaceExW(at.empty() ? nullptr : at.c_str(), &available, nullptr, nullptr)) {
+    // No folder at all stands for the current one's volume.
+    if (GetDiskFreeSpaceExW(at->empty() ? nullptr : at->c_str(), &available, nullptr, nullptr)) {
       return available.QuadPart;
     }
-    if (at.empty()) return std::nullopt;
-    // The parent: what precedes the last component and its separators,
-    // keeping the separator of a drive's root (C:\).
-    const auto is_separator = [](wchar_t unit) { return unit == L'\\' || unit == L'/'; };
-    while (!at.empty() && is_separator(at.back())) at.pop_back();
-    while (!at.empty() && !is_separator(at.back())) at.pop_back();
-    while (at.size() > 1 && is_separator(at.back()) && at[at.size() - 2] != L':') at.pop_back();
   }
+  return std::nullopt;
 }
 
 namespace {

@@ -11,7 +11,8 @@ constexpr char32_t kReplacement = 0xFFFD;
 bool IsHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
-void AppendUtf8(std::string& out, char32_t code) {
+template <typename Out>
+void AppendUtf8(Out& out, char32_t code) {
   if (code < 0x80) {
     out.push_back(static_cast<char>(code));
   } else if (code < 0x800) {
@@ -39,11 +40,19 @@ void AppendUtf16(WString& out, char32_t code) {
   }
 }
 
-}  // namespace
+// Bytes into a caller's buffer, as many as fit.
+struct FixedBytes {
+  void push_back(char byte) {
+    if (size < capacity) bytes[size] = byte;
+    ++size;
+  }
+  char* bytes;
+  std::size_t capacity;
+  std::size_t size = 0;
+};
 
-std::string Utf16ToUtf8(WStringView text) {
-  std::string out;
-  out.reserve(text.size());
+template <typename Out>
+void EncodeUtf8(WStringView text, Out& out) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     char32_t unit = static_cast<std::uint16_t>(text[i]);
     if (IsHighSurrogate(unit) && i + 1 < text.size() && IsLowSurrogate(static_cast<std::uint16_t>(text[i + 1]))) {
@@ -55,7 +64,24 @@ std::string Utf16ToUtf8(WStringView text) {
       AppendUtf8(out, unit);
     }
   }
+}
+
+}  // namespace
+
+std::string Utf16ToUtf8(WStringView text) {
+  std::string out;
+  out.reserve(text.size());
+  EncodeUtf8(text, out);
   return out;
+}
+
+bool Utf16ToUtf8(WStringView text, char* out, std::size_t capacity) {
+  if (capacity == 0) return false;
+  FixedBytes bytes{out, capacity - 1};
+  EncodeUtf8(text, bytes);
+  if (bytes.size > bytes.capacity) return false;
+  out[bytes.size] = 0;
+  return true;
 }
 
 WString Utf8ToUtf16(std::string_view text) {

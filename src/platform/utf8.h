@@ -5,6 +5,7 @@
 #ifndef KIV_PLATFORM_UTF8_H
 #define KIV_PLATFORM_UTF8_H
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,9 @@
 namespace kiv::platform {
 
 std::string Utf16ToUtf8(WStringView text);
+// The same into `out`, terminated, without the heap: false, and `out` not a
+// text, when it needs more than `capacity` bytes with the terminator.
+bool Utf16ToUtf8(WStringView text, char* out, std::size_t capacity);
 WString Utf8ToUtf16(std::string_view text);
 
 }  // namespace kiv::platform

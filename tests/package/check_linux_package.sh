@@ -3,7 +3,8 @@
 # temporary prefix, its shared object carries the SONAME links, exports and
 # version node it should and is stripped; a C and a C++ host built outside the
 # source tree find it through find_package(KivUtils) and through pkg-config,
-# and run; its kivtool runs.
+# and run; its kivtool runs. Every guide is there, its links resolving inside
+# the archive.
 #   check_linux_package.sh ARCHIVE VERSION   (VERSION: major.minor.patch.revision)
 set -euo pipefail
 archive=$(realpath "$1") version=${2%.*}  # the shared object and the header show major.minor.patch
@@ -19,6 +20,11 @@ prefix=$work/prefix
 mkdir -p "$prefix" "$work/consumer"
 tar -xzf "$archive" -C "$prefix" --strip-components=1
 echo "unpacked $(basename "$archive") into a temporary prefix"
+
+for guide in README host-guide data-files usage-record kivtool; do
+  [ -f "$prefix/share/doc/KivUtils/$guide.md" ] || fail "no share/doc/KivUtils/$guide.md in the archive"
+done
+python3 "$here/check_guide_links.py" "$prefix" || fail "the guides' links do not resolve inside the archive"
 
 lib=$prefix/lib
 [ "$(readlink "$lib/libKivUtils.so")" = "libKivUtils.so.$major" ] || fail "libKivUtils.so does not link to libKivUtils.so.$major"

@@ -5,7 +5,9 @@
 # debug file that matches it; a C host built as Visual C++ builds one (clang's
 # Visual C++ target, lld-link) against KivUtils.lib and a C host built by
 # mingw-w64 against libKivUtils.dll.a run under Wine beside the shipped DLL,
-# and so does its kivtool.exe.
+# and so do the hosts of two CMake projects that find it by its CMake package
+# (clang's Visual C++ target over KivUtils.lib, mingw-w64), and its
+# kivtool.exe. Every guide is there, its links resolving inside the archive.
 #   check_windows_package.sh ARCHIVE VERSION   (VERSION: major.minor.patch.revision)
 set -euo pipefail
 archive=$(realpath "$1") version=$2
@@ -23,9 +25,12 @@ root=$work/KivUtils-$release-win32
 echo "unpacked $(basename "$archive")"
 for file in bin/KivUtils.dll bin/KivUtils.dll.debug bin/kivtool.exe lib/KivUtils.lib lib/libKivUtils.dll.a \
             lib/KivUtils.def include/KivUtils.h include/KivUtilsVersion.h share/doc/KivUtils/README.md \
-            share/doc/KivUtils/host-guide.md; do
+            share/doc/KivUtils/host-guide.md share/doc/KivUtils/data-files.md share/doc/KivUtils/usage-record.md \
+            share/doc/KivUtils/kivtool.md lib/cmake/KivUtils/KivUtilsConfig.cmake \
+            lib/cmake/KivUtils/KivUtilsConfigVersion.cmake lib/cmake/KivUtils/KivUtilsTargets.cmake; do
   [ -f "$root/$file" ] || fail "no $file in the archive"
 done
+python3 "$here/check_guide_links.py" "$root" || fail "the guides' links do not resolve inside the archive"
 cmp -s "$root/lib/KivUtils.def" "$here/../../src/boundary/KivUtils.def" || fail "the shipped .def is not the source's"
 
 dll=$root/bin/KivUtils.dll debug=$root/bin/KivUtils.dll.debug
@@ -63,6 +68,29 @@ lld-link /nologo /safeseh:no /nodefaultlib /entry:KivHostMain /subsystem:console
 $tools-gcc-posix -std=c11 -Wall -Wextra -Werror -I"$root/include" "$work/consumer_host.c" \
   "$root/lib/libKivUtils.dll.a" -o "$root/bin/mingw_c_host.exe"
 
+# The CMake package, as teams that build with CMake meet it: a project built
+# as Visual C++ builds one, whose KivUtils::KivUtils must be KivUtils.lib over
+# the DLL, and one built by mingw-w64 (libKivUtils.dll.a).
+cmake_consumer() {
+  local name=$1 toolchain=$2 log=$work/$1.log
+  shift 2
+  cmake -S "$work/$name" -B "$work/$name/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_BUILD_TYPE=Release -DKivUtils_DIR="$root/lib/cmake/KivUtils" -DKIV_EXPECTED_VERSION="$release" \
+    -DCMAKE_C_FLAGS="-Wall -Wextra -Werror" -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror" "$@" >"$log" 2>&1 &&
+    cmake --build "$work/$name/build" >>"$log" 2>&1 || { cat "$log" >&2; fail "the $name project"; }
+  grep -q "KivUtils $release in $root/lib/cmake/KivUtils" "$log" || { cat "$log" >&2; fail "$name: KivUtils found elsewhere"; }
+  cp "$work/$name/build/"*.exe "$root/bin/"
+}
+cp -r "$here/msvc_consumer" "$work/msvc_consumer"
+cp "$here/../msvc/c_exports_host.c" "$here/../msvc/msvc_host_support.h" "$work/msvc_consumer/"
+cmake_consumer msvc_consumer "$work/msvc_consumer/clang-msvc-i686.cmake" -DKIV_KERNEL32="/usr/$tools/lib/libkernel32.a"
+grep -q "KivUtils::KivUtils [A-Z]*: implib $root/lib/KivUtils.lib, location $root/bin/KivUtils.dll$" \
+  "$work/msvc_consumer.log" || { cat "$work/msvc_consumer.log" >&2; fail "KivUtils::KivUtils is not KivUtils.lib over the DLL"; }
+mkdir "$work/mingw_consumer"
+cp "$here/CMakeLists.txt" "$here/consumer_host.c" "$here/consumer_host.cpp" "$here/../../cmake/mingw-i686.cmake" \
+  "$work/mingw_consumer/"
+cmake_consumer mingw_consumer "$work/mingw_consumer/mingw-i686.cmake"
+
 # Output goes to files, never into a pipe that Wine's helpers would hold open.
 run_in_bin() {
   local status=0
@@ -75,6 +103,9 @@ wineboot --init >/dev/null 2>&1 </dev/null
 echo "== under Wine beside the shipped DLL"
 run_in_bin msvc_c_host.exe || fail "the Visual C++ host"
 run_in_bin mingw_c_host.exe "$release" || fail "the mingw-w64 host"
+run_in_bin msvc_cmake_host.exe || fail "the Visual C++ host of find_package(KivUtils)"
+run_in_bin consumer_host_c.exe "$release" || fail "the mingw-w64 C host of find_package(KivUtils)"
+run_in_bin consumer_host_cpp.exe "$release" || fail "the mingw-w64 C++ host of find_package(KivUtils)"
 printf abc >"$root/bin/abc"
 [ "$(run_in_bin kivtool.exe md5 abc)" = "900150983cd24fb0d6963f7d28e17f72  abc" ] || fail "kivtool.exe md5"
 echo "kivtool.exe md5: as expected"

@@ -196,6 +196,29 @@ TABLE
   printf '<?xml version="1.0" encoding="gb2312" ?><a t="\326\320\316\304"/>' > expected.xml
   cmp -s gbk.xml expected.xml || fail "GBK conversion: $(od -c gbk.xml | head -3)"
 
+  # Leading byte order marks, repeated as editors leave them, go; the
+  # declaration is rewritten where it stands. A declaration the parser reads
+  # otherwise than the rewrite meant (its last encoding attribute counts) is
+  # no success.
+  printf '\357\273\277\357\273\277<?xml version="1.0" encoding="gb2312" ?><a t="\344\270\255"/>' > marks.xml
+  printf '<?xml version="1.0" encoding="gb2312" encoding="big5" ?><a/>' > twice.xml
+  local page
+  for page in 65001 936; do
+    last="dat encode --from-utf8 --codepage $page of a text with two byte order marks"
+    run 0 dat encode --from-utf8 --codepage $page marks.xml marks.dat && run 0 dat decode marks.dat marks.out.xml
+    sed -i 's/ *$//' marks.out.xml
+    if [ $page = 936 ]; then
+      printf '<?xml version="1.0" encoding="gb2312" ?><a t="\326\320"/>' > expected.xml
+    else
+      printf '<?xml version="1.0" encoding="utf-8" ?><a t="\344\270\255"/>' > expected.xml
+    fi
+    cmp -s marks.out.xml expected.xml || fail "$last: $(od -c marks.out.xml | head -3)"
+  done
+  cases <<'TABLE'
+1|dat encode --from-utf8 --codepage 65001 twice.xml twice.dat|err|kivtool: twice.xml: not written: after the conversion the declaration names 'big5', not utf-8
+TABLE
+  [ -e twice.dat ] && fail "dat encode wrote a file whose declaration names another encoding"
+
   # --json: a line a file for check, the file's make-up for decode.
   last="dat check --json"
   run 1 dat check --json library.dat missing.dat utf8.dat parse.dat
@@ -271,6 +294,20 @@ TABLE
   last="usage decode of an escaped host id"
   run 0 usage decode --json "$(encode_record "{$counters,\"hostid\":\"a\\\"b\\u4e2d\\ud83d\\ude00\",\"runtime_once\":-2147483648}")"
   json out 'd["hostid"] == "a\"b\u4e2d\U0001F600" and d["runtime_once"] == -2**31'
+  # A lone surrogate becomes U+FFFD; the character after it stays, as
+  # Python's json module keeps it.
+  local escapes expected
+  while IFS='|' read -r escapes expected; do
+    last="usage decode of the host id $escapes"
+    run 0 usage decode --json "$(encode_record "{$counters,\"hostid\":\"$escapes\",\"runtime_once\":0}")" \
+      && json out "d[\"hostid\"] == \"$expected\""
+  done <<'TABLE'
+\ud800\u0041BC|\ufffdABC
+\ud800\ud83d\ude00|\ufffd\U0001F600
+\ude00\u0041|\ufffdA
+\ud800x|\ufffdx
+\ud800|\ufffd
+TABLE
 
   # A server's stream: a record a line, bad lines reported and skipped.
   {
@@ -351,6 +388,34 @@ TABLE
 2|md5 -q abc.txt|err|kivtool: md5: -q goes with -c
 2|md5 -x abc.txt|err|kivtool: md5: unknown option -x
 TABLE
+  # Names that md5sum escapes read back from the list, through md5sum -c and
+  # kivtool -c. The tool reads a backslash as a folder separator on every
+  # system, and escapes it all the same; a Windows name holds no line feed.
+  mkdir -p sub && printf 'x' > sub/in.txt
+  local names=() name
+  [ -z "$runner" ] && names=($'line\nfeed.txt' $'carriage\rreturn.txt' 'plain.txt')
+  for name in "${names[@]}"; do printf 'x' > "$name"; done
+  if [ -z "$runner" ]; then
+    last="md5 of names that need escapes, against md5sum"
+    run 0 md5 "${names[@]}" && cp out md5sum-names.md5
+    md5sum "${names[@]}" > md5sum.md5
+    cmp -s md5sum.md5 md5sum-names.md5 || fail "$last: $(cat md5sum-names.md5)"
+    md5sum -c md5sum-names.md5 > md5sum.out 2>&1 || fail "md5sum -c of kivtool md5's list: $(cat md5sum.out)"
+  fi
+  names+=('sub\in.txt')
+  last="md5 of names that need escapes"
+  run 0 md5 "${names[@]}" && cp out escaped.md5
+  grep -qxF '\9dd4e461268c8034f5c8564e155c67a6  sub\\in.txt' escaped.md5 || fail "$last: $(cat escaped.md5)"
+  last="md5 -c of escaped names"
+  run 0 md5 -c escaped.md5 && contains err "all ${#names[@]} file"
+  # The report escapes a name only when it holds a line feed, as md5sum's.
+  contains out 'sub\in.txt: OK'
+  [ -z "$runner" ] && contains out '\line\nfeed.txt: OK'
+  last="crc of names that need escapes"
+  run 0 crc "${names[@]}" && cp out escaped.crc && grep -qxF '\8cdc1683  sub\\in.txt' escaped.crc \
+    || fail "$last: $(cat escaped.crc)"
+  run 0 crc -c escaped.crc && contains err "all ${#names[@]} file"
+
   last="md5 of standard input between files"
   stdin=abc.txt run 0 md5 check.txt - empty.txt
   [ "$(sed -n 2p out)" = "900150983cd24fb0d6963f7d28e17f72  -" ] || fail "md5 check.txt - empty.txt: $(cat out)"
@@ -568,6 +633,35 @@ TABLE
   run 1 unzip -t --json crc.zip good.zip
   json out 'len(lines) == 2' 'd["tested"] == 2 and d["failed"] == 1 and not d["items"][1]["ok"]' \
     '"corrupted data" in d["items"][1]["fault"] and lines[1]["failed"] == 0'
+
+  # -t fails, and names, every item that extraction refuses, whatever its
+  # data: a name it refuses, a name too long for a path in any destination.
+  python3 - <<'PYTHON'
+import zipfile
+with zipfile.ZipFile("refused.zip", "w") as z:
+    z.writestr("ok.txt", "1")
+    z.writestr("nul.txt", "2")
+    z.writestr("a" * 258, "3")
+# A file whose name is left empty once its drive prefix is dropped.
+with zipfile.ZipFile("noname.zip", "w") as z:
+    z.writestr("ok.txt", "1")
+    z.writestr("C:", "2")
+PYTHON
+  cases <<'TABLE'
+1|unzip refused.zip dest10|err|kivtool: stopped at item 2 (nul.txt): cannot be created: a refused name
+1|unzip -t refused.zip|out|ok.txt: OK
+1|unzip -t refused.zip|out|nul.txt: FAILED (a refused name
+1|unzip -t refused.zip|out|aaaaaaaaaa: FAILED (a refused name
+1|unzip -t refused.zip|err|kivtool: unzip -t refused.zip: 2 of 3 items FAILED
+1|unzip -t -q refused.zip|!out|ok.txt
+1|unzip noname.zip dest11|err|kivtool: stopped at item 2: cannot be created
+1|unzip -t noname.zip|out|: FAILED (a refused name
+1|unzip -t noname.zip|err|1 of 2 items FAILED
+TABLE
+  last="unzip -t --json of refused names"
+  run 1 unzip -t --json refused.zip
+  json out 'd["failed"] == 2 and [item["ok"] for item in d["items"]] == [True, False, False]' \
+    'all("refused name" in item["fault"] for item in d["items"][1:])'
 
   # -n keeps existing files, -o (the default) replaces them; -q says nothing
   # unless something stopped the run.

@@ -50,6 +50,13 @@ std::string Hex2(unsigned value) {
   return text;
 }
 
+// The encoding the document's declaration names; empty without one.
+std::string ParsedEncoding(const TiXmlDocument& document) {
+  const TiXmlNode* first = document.FirstChild();
+  const TiXmlDeclaration* declaration = first != nullptr ? first->ToDeclaration() : nullptr;
+  return declaration != nullptr ? declaration->Encoding() : std::string();
+}
+
 // Why the loader refuses to parse a text of this shape.
 std::string ShapeFault(const encoding::XmlShape& shape) {
   if (shape.depth > encoding::kMaxXmlNesting) {
@@ -130,6 +137,14 @@ int Encode(const WString& in, const WString& out, std::optional<unsigned> code_p
   const auto source = encoding::ParseDocumentText(padded);
   if (!source) return FailOn(in, ShapeFault(encoding::MeasureXmlShape(padded)));
   if (auto fault = DocumentFault(*source)) return FailOn(in, *fault);
+  if (code_page) {
+    // The declaration as the parser reads it, not as the rewrite meant it.
+    const std::string declared = ParsedEncoding(*source);
+    const std::string asked(*EncodingName(*code_page));
+    if (declared != asked) {
+      return FailOn(in, "not written: after the conversion the declaration names '" + declared + "', not " + asked);
+    }
+  }
   const std::string expected = Printed(*source);
   if (auto mismatch = EncodingMismatch(*xml)) Warn(Narrow(in), *mismatch);
 

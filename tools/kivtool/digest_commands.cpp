@@ -54,6 +54,42 @@ const DigestKind kCrc = {"crc", 8, [](const WChar* path) { return CrcText(digest
                            return CrcText(crc);
                          }};
 
+// md5sum's escapes: a line whose name holds a backslash, a line feed or a
+// carriage return starts with '\' and holds them as "\\", "\n" and "\r",
+// so that every name reads back from its one line.
+constexpr std::string_view kEscaped = "\\\n\r";
+
+std::string EscapeMark(std::string_view name) {
+  return name.find_first_of(kEscaped) == std::string_view::npos ? "" : "\\";
+}
+
+std::string EscapedName(std::string_view name) {
+  std::string escaped;
+  for (const char c : name) {
+    if (c == '\n') {
+      escaped += "\\n";
+    } else if (c == '\r') {
+      escaped += "\\r";
+    } else {
+      if (c == '\\') escaped.push_back('\\');
+      escaped.push_back(c);
+    }
+  }
+  return escaped;
+}
+
+std::optional<char> Unescaped(char escape) {
+  switch (escape) {
+    case '\\':
+      return '\\';
+    case 'n':
+      return '\n';
+    case 'r':
+      return '\r';
+  }
+  return std::nullopt;
+}
+
 // The digest text of a file or of standard input; nothing after a message.
 std::optional<std::string> DigestOf(const DigestKind& kind, const WString& path) {
   if (IsStandardStream(path)) {
@@ -74,7 +110,8 @@ int PrintDigests(const DigestKind& kind, const Args& args) {
       status = kFailure;
       continue;
     }
-    PrintLine(*digest + "  " + Narrow(path));
+    const std::string name = Narrow(path);
+    PrintLine(EscapeMark(name) + *digest + "  " + EscapedName(name));
   }
   return status;
 }
@@ -84,8 +121,7 @@ bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'
 char LowerHex(char c) { return c >= 'A' && c <= 'F' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // "<digest>  <name>" or "<digest> *<name>" (md5sum's binary mark); a line
-// that starts with '\' has "\\" and "\n" escapes in its name, as md5sum
-// writes a name holding a backslash or a line feed.
+// that starts with '\' has "\\", "\n" and "\r" escapes in its name.
 struct CheckLine {
   std::string digest;
   std::string name;
@@ -110,8 +146,9 @@ std::optional<CheckLine> ParseCheckLine(std::string_view line, std::size_t digit
   for (std::size_t i = 0; i < name.size(); ++i) {
     if (name[i] != '\\') {
       parsed.name.push_back(name[i]);
-    } else if (i + 1 < name.size() && (name[i + 1] == '\\' || name[i + 1] == 'n')) {
-      parsed.name.push_back(name[++i] == 'n' ? '\n' : '\\');
+    } else if (const auto unescaped = i + 1 < name.size() ? Unescaped(name[i + 1]) : std::nullopt) {
+      parsed.name.push_back(*unescaped);
+      ++i;
     } else {
       return std::nullopt;
     }
@@ -121,6 +158,12 @@ std::optional<CheckLine> ParseCheckLine(std::string_view line, std::size_t digit
 
 std::string Count(std::size_t count, std::string_view one, std::string_view many) {
   return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
+// The name as a check report names it: md5sum escapes it there only when it
+// holds a line feed, the one character that would break the report's line.
+std::string ReportedName(const std::string& name) {
+  return name.find('\n') == std::string::npos ? name : "\\" + EscapedName(name);
 }
 
 // Checks the lines of one list; false when anything failed.
@@ -145,12 +188,12 @@ bool CheckList(const DigestKind& kind, const WString& list, bool quiet) {
     const auto actual = path.empty() ? std::nullopt : DigestOf(kind, path);
     if (!actual) {
       ++unreadable;
-      PrintLine(parsed->name + ": FAILED open or read");
+      PrintLine(ReportedName(parsed->name) + ": FAILED open or read");
     } else if (*actual != parsed->digest) {
       ++mismatched;
-      PrintLine(parsed->name + ": FAILED");
+      PrintLine(ReportedName(parsed->name) + ": FAILED");
     } else if (!quiet) {
-      PrintLine(parsed->name + ": OK");
+      PrintLine(ReportedName(parsed->name) + ": OK");
     }
   }
   if (checked == 0 && malformed == 0) {
@@ -195,9 +238,11 @@ int RunMd5(const Words& words) {
                      "usage: kivtool md5 FILE...\n"
                      "       kivtool md5 -c [-q] LIST...\n"
                      "prints '<MD5 digest>  <file>' for each file, as md5sum does ('-' is standard\n"
-                     "input). With -c (--check), reads such lines (md5sum's too) from each LIST\n"
-                     "and prints '<file>: OK' or '<file>: FAILED' for each, a summary on standard\n"
-                     "error, exit status 1 when any failed; -q (--quiet) leaves the OK lines out.\n"},
+                     "input; a line whose name holds '\\', a line feed or a carriage return starts\n"
+                     "with '\\' and escapes them). With -c (--check), reads such lines (md5sum's too)\n"
+                     "from each LIST and prints '<file>: OK' or '<file>: FAILED' for each, a summary\n"
+                     "on standard error, exit status 1 when any failed; -q (--quiet) leaves the OK\n"
+                     "lines out.\n"},
                     words, [](const Args& args) { return RunDigest(kMd5, args); });
 }
 

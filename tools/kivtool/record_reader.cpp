@@ -80,10 +80,17 @@ class Scanner {
           if (!unit) return false;
           char32_t point = *unit;
           if (point >= 0xD800 && point < 0xDC00 && text_.substr(at_, 2) == "\\u") {
+            const std::size_t next = at_;
             at_ += 2;
             const auto low = Hex4();
-            if (!low) return false;
-            point = *low >= 0xDC00 && *low < 0xE000 ? 0x10000 + ((point - 0xD800) << 10) + (*low - 0xDC00) : 0xFFFD;
+            if (low && *low >= 0xDC00 && *low < 0xE000) {
+              point = 0x10000 + ((point - 0xD800) << 10) + (*low - 0xDC00);
+            } else {
+              // A lone high surrogate: the escape after it is a character of
+              // its own, as Python's json module reads it.
+              at_ = next;
+              point = 0xFFFD;
+            }
           } else if (point >= 0xD800 && point < 0xE000) {
             point = 0xFFFD;
           }

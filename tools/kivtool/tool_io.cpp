@@ -58,27 +58,4 @@ std::size_t InputStream::Read(char* buffer, std::size_t capacity) {
   return file_ ? file_->Read(buffer, capacity) : std::fread(buffer, 1, capacity, stdin);
 }
 
-bool LineReader::Next(std::string_view& line) {
-  for (;;) {
-    const std::size_t end = buffer_.find('\n', start_);
-    if (end != std::string::npos || (ended_ && start_ < buffer_.size())) {
-      const std::size_t stop = end == std::string::npos ? buffer_.size() : end;
-      line = std::string_view(buffer_).substr(start_, stop - start_);
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      start_ = end == std::string::npos ? buffer_.size() : end + 1;
-      ++number_;
-      return true;
-    }
-    if (ended_) return false;
-    // Keep the unfinished line and read more after it.
-    buffer_.erase(0, start_);
-    start_ = 0;
-    const std::size_t kept = buffer_.size();
-    buffer_.resize(kept + kPiece);
-    const std::size_t got = input_.Read(buffer_.data() + kept, kPiece);
-    buffer_.resize(kept + got);
-    ended_ = got == 0;
-  }
-}
-
 }  // namespace kiv::tool

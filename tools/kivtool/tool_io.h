@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "line_splitter.h"
 #include "platform/platform.h"
 #include "tool_args.h"
 
@@ -44,15 +45,14 @@ class LineReader {
   explicit LineReader(InputStream input) : input_(std::move(input)) {}
 
   // False at the end of the input; a last line without a line end counts.
-  bool Next(std::string_view& line);
-  std::size_t number() const { return number_; }
+  bool Next(std::string_view& line) {
+    return lines_.Next([this](char* buffer, std::size_t capacity) { return input_.Read(buffer, capacity); }, line);
+  }
+  std::size_t number() const { return lines_.number(); }
 
  private:
   InputStream input_;
-  std::string buffer_;
-  std::size_t start_ = 0;  // of the next line in buffer_
-  std::size_t number_ = 0;
-  bool ended_ = false;
+  LineSplitter lines_;
 };
 
 }  // namespace kiv::tool

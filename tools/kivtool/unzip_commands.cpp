@@ -18,7 +18,6 @@
 
 #include "archive/archive_reader.h"
 #include "archive/extract_all.h"
-#include "archive/item_name.h"
 #include "commands.h"
 #include "json_text.h"
 #include "platform/platform.h"
@@ -94,18 +93,28 @@ struct ItemReport {
   ArchiveResult read;  // of its record
   archive::ArchiveItem item;
   archive::EntryFacts facts;
-  std::optional<std::string> refused;  // why extraction would stop at it
+  ArchiveResult refusal;               // how extraction would stop at it before reading its data
+  std::optional<std::string> refused;  // why
 };
 
+// Listing and testing have no destination: an item's target is judged as
+// extraction into the shortest one, ".", would judge it.
+const WString kShortestDestination(1, '.');
+
 ItemReport Inspect(archive::ArchiveReader& reader, std::int32_t index) {
-  ItemReport report{ArchiveResult::ArchiveOk, {}, {}, std::nullopt};
+  ItemReport report{ArchiveResult::ArchiveOk, {}, {}, ArchiveResult::ArchiveOk, std::nullopt};
   report.read = reader.ReadItemFacts(index, report.item, report.facts);
   if (report.read != ArchiveResult::ArchiveOk) {
+    report.refusal = report.read;
     report.refused = Reason(report.read);
-  } else if (archive::IsRefusedItemName(report.item.name)) {
-    report.refused = "a refused name: a \"..\" component, a ':' or a name Windows opens as a device";
+  } else if (!archive::ItemTarget(kShortestDestination, report.item)) {
+    report.refusal = ArchiveResult::ArchiveFileUnavailable;
+    report.refused =
+        "a refused name: a \"..\" component, a ':', a name Windows opens as a device, a file named as a folder, "
+        "or a path longer than 259 characters";
   } else if (report.facts.flags & 0x1) {
-    report.refused = Reason(ArchiveResult::ArchiveWrongPassword);
+    report.refusal = ArchiveResult::ArchiveWrongPassword;
+    report.refused = Reason(report.refusal);
   }
   return report;
 }
@@ -206,18 +215,20 @@ bool Test(const WString& path, bool json, bool quiet) {
   bool complete = true;
   for (; index < reader->item_count(); ++index) {
     ItemReport report = Inspect(*reader, index);
-    const ArchiveResult result = report.read != ArchiveResult::ArchiveOk ? report.read : reader->TestItem(index);
+    // An item that extraction refuses fails, whatever its data.
+    const ArchiveResult result = report.refusal != ArchiveResult::ArchiveOk ? report.refusal : reader->TestItem(index);
     if (result != ArchiveResult::ArchiveOk) ++failed;
     const std::string name = Narrow(report.item.name);
+    const std::string fault = report.refused ? *report.refused : Reason(result);
     if (json) {
       JsonObject object;
       object.Number("index", index)
           .Text("name", WStringView(report.item.name))
           .Flag("ok", result == ArchiveResult::ArchiveOk);
-      result == ArchiveResult::ArchiveOk ? object.Null("fault") : object.Text("fault", Reason(result));
+      result == ArchiveResult::ArchiveOk ? object.Null("fault") : object.Text("fault", fault);
       items.push_back(object.Done());
     } else if (result != ArchiveResult::ArchiveOk) {
-      PrintLine(name + ": FAILED (" + Reason(result) + ")");
+      PrintLine(name + ": FAILED (" + fault + ")");
     } else if (!quiet) {
       PrintLine(name + ": OK");
     }
@@ -387,9 +398,10 @@ int RunUnzip(const Words& words) {
                      "\n"
                      "-l  lists the items: size, packed size, method, time, CRC-32, name, and why\n"
                      "    extraction would stop at an item\n"
-                     "-t  reads every item's data and checks it as extraction does, writing nothing;\n"
-                     "    '<name>: OK' or '<name>: FAILED (why)' for each (-q: only failures), a\n"
-                     "    summary on standard error, exit status 1 when any failed\n"
+                     "-t  fails every item extraction would refuse (its name, encryption, damage),\n"
+                     "    reads every other item's data and checks it as extraction does, writing\n"
+                     "    nothing; '<name>: OK' or '<name>: FAILED (why)' for each (-q: only\n"
+                     "    failures), a summary on standard error, exit status 1 when any failed\n"
                      "--json  one JSON object an archive, on one line\n"},
                     words, Unzip);
 }

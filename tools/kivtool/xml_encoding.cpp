@@ -56,12 +56,20 @@ std::optional<unsigned> CodePageOf(std::string_view encoding) {
 }
 
 // The declaration "<?xml ... ?>" at the start of the text, after a byte
-// order mark; empty when there is none.
-std::string_view Declaration(std::string_view xml) {
-  if (xml.substr(0, kUtf8Mark.size()) == kUtf8Mark) xml.remove_prefix(kUtf8Mark.size());
-  if (xml.substr(0, 5) != "<?xml") return {};
+// order mark; its text is empty when there is none. `offset` is where it
+// starts (or would start) in the text, so that a rewrite of the text finds
+// it in the same place.
+struct DeclarationSpan {
+  std::size_t offset;
+  std::string_view text;
+};
+
+DeclarationSpan Declaration(std::string_view xml) {
+  const std::size_t offset = xml.substr(0, kUtf8Mark.size()) == kUtf8Mark ? kUtf8Mark.size() : 0;
+  xml.remove_prefix(offset);
+  if (xml.substr(0, 5) != "<?xml") return {offset, {}};
   const std::size_t end = xml.find("?>");
-  return end == std::string_view::npos ? std::string_view() : xml.substr(0, end + 2);
+  return {offset, end == std::string_view::npos ? std::string_view() : xml.substr(0, end + 2)};
 }
 
 // Where the encoding attribute's value lies in the declaration.
@@ -97,7 +105,7 @@ std::string CharacterName(char32_t code_point) {
 }  // namespace
 
 std::optional<std::string> DeclaredEncoding(std::string_view xml) {
-  const std::string_view declaration = Declaration(xml);
+  const std::string_view declaration = Declaration(xml).text;
   const auto value = EncodingValue(declaration);
   if (!value) return std::nullopt;
   return std::string(declaration.substr(value->start, value->length));
@@ -137,7 +145,8 @@ std::optional<std::string> ConvertFromUtf8(std::string_view xml, unsigned code_p
     error = "no encoding name known for code page " + std::to_string(code_page);
     return std::nullopt;
   }
-  if (xml.substr(0, kUtf8Mark.size()) == kUtf8Mark) xml.remove_prefix(kUtf8Mark.size());
+  // A repeated mark, as editors leave one, would stand before the declaration.
+  while (xml.substr(0, kUtf8Mark.size()) == kUtf8Mark) xml.remove_prefix(kUtf8Mark.size());
   const auto wide = platform::CodePageToWide(xml, platform::kCodePageUtf8);
   if (!wide) {
     error = "not UTF-8 text";
@@ -164,14 +173,14 @@ std::optional<std::string> ConvertFromUtf8(std::string_view xml, unsigned code_p
     return std::nullopt;
   }
   // The declaration names the new encoding.
-  const std::string_view declaration = Declaration(*converted);
-  const auto value = EncodingValue(declaration);
+  const DeclarationSpan declaration = Declaration(*converted);
+  const auto value = EncodingValue(declaration.text);
   if (value) {
-    converted->replace(value->start, value->length, *name);
-  } else if (!declaration.empty()) {
-    converted->insert(declaration.size() - 2, " encoding=\"" + std::string(*name) + "\" ");
+    converted->replace(declaration.offset + value->start, value->length, *name);
+  } else if (!declaration.text.empty()) {
+    converted->insert(declaration.offset + declaration.text.size() - 2, " encoding=\"" + std::string(*name) + "\" ");
   } else {
-    converted->insert(0, "<?xml version=\"1.0\" encoding=\"" + std::string(*name) + "\" ?>\n");
+    converted->insert(declaration.offset, "<?xml version=\"1.0\" encoding=\"" + std::string(*name) + "\" ?>\n");
   }
   return converted;
 }

@@ -24,9 +24,9 @@ std::optional<std::string> EncodingMismatch(std::string_view xml);
 // code page the tool knows no name for.
 std::optional<std::string_view> EncodingName(unsigned code_page);
 
-// A UTF-8 text (a byte order mark is dropped) in the code page, its
-// declaration naming that code page (added when it has none). On failure,
-// `error` says why: not UTF-8, or a character the code page lacks.
+// A UTF-8 text (its leading byte order marks are dropped) in the code page,
+// its declaration naming that code page (added when it has none). On
+// failure, `error` says why: not UTF-8, or a character the code page lacks.
 std::optional<std::string> ConvertFromUtf8(std::string_view xml, unsigned code_page, std::string& error);
 
 }  // namespace kiv::tool

@@ -10,7 +10,9 @@ value alone). Standard library only:
 
 Every input that is not a record raises UsageRecordError, and nothing else.
 As a program it decodes the records given as arguments, or one a line from
-standard input, and prints one JSON object a line:
+standard input, and prints one JSON object a line; a line that is no record
+is reported on standard error and skipped, and the exit status is 1 at the
+end when any was:
 
     kiv_usage_record.py 'KIVVER=1000&UIRECORDINFO=...'
     kiv_usage_record.py < records.txt
@@ -67,11 +69,25 @@ def decode_text(text: str) -> bytes:
     return bytes(out)
 
 
+# What a number of more digits than a 32-bit counter has becomes, unconverted:
+# Python refuses to convert thousands of digits (ValueError), and older
+# versions take quadratic time doing it.
+_NOT_A_COUNTER = object()
+
+
+def _counter(digits: str):
+    return int(digits) if len(digits.lstrip("-")) <= 10 else _NOT_A_COUNTER
+
+
 def decode(text: str) -> dict:
     """The record: "hostid" (a str) and the ten counters (ints)."""
+    json_text = decode_text(text)
     try:
-        record = json.loads(decode_text(text))
-    except (UnicodeDecodeError, json.JSONDecodeError):
+        record = json.loads(json_text, parse_int=_counter)
+    except (ValueError, RecursionError):
+        # ValueError: JSONDecodeError, UnicodeDecodeError, a number beyond
+        # any limit; RecursionError: arrays or objects nested deeper than
+        # the parser's recursion goes. A record is a flat object.
         raise UsageRecordError("UIRECORDINFO does not decode to a JSON object") from None
     if not isinstance(record, dict):
         raise UsageRecordError("UIRECORDINFO does not decode to a JSON object")
@@ -90,16 +106,21 @@ def decode(text: str) -> dict:
 
 
 def main(argv) -> int:
-    lines = argv[1:] if len(argv) > 1 else (line.rstrip("\r\n") for line in sys.stdin)
+    # Bytes that are not UTF-8 make a line that is no record, not the end of
+    # the stream.
+    lines = argv[1:] if len(argv) > 1 else (
+        line.rstrip(b"\r\n").decode("utf-8", "replace") for line in sys.stdin.buffer)
     failed = 0
     for number, line in enumerate(lines, 1):
         if not line:
             continue
         try:
-            print(json.dumps(decode(line), sort_keys=True, separators=(",", ":")))
+            print(json.dumps(decode(line), sort_keys=True, separators=(",", ":")), flush=True)
         except UsageRecordError as error:
             failed += 1
-            print(f"kiv_usage_record: line {number}: {error}", file=sys.stderr)
+            print(f"kiv_usage_record: line {number}: {error}", file=sys.stderr, flush=True)
+    if failed:
+        print(f"kiv_usage_record: {failed} line{'' if failed == 1 else 's'} skipped", file=sys.stderr)
     return 1 if failed else 0
 
 

@@ -28,6 +28,12 @@ def record(**members) -> str:
     return encode(json.dumps({**COUNTERS, "hostid": "pc", **members}).encode())
 
 
+def record_text(**raw) -> bytes:
+    """A record's JSON text with members written as they are given."""
+    members = {**{name: "0" for name in COUNTERS}, "hostid": '"pc"', **raw}
+    return ("{" + ",".join(f'"{name}":{value}' for name, value in members.items()) + "}").encode()
+
+
 def run_tool(*args) -> str:
     """kivtool's standard output, through a file: a program under Wine can
     hang writing into a pipe."""
@@ -64,12 +70,40 @@ class DecodeTest(unittest.TestCase):
             (record(runtime_once=True), "runtime_once is not a 32-bit integer"),
             (record(extra=1), "unknown member extra"),
             (encode(json.dumps({"hostid": "pc"}).encode()), "no clickcount_choosechange"),
+            # Beyond what the standard library's parser takes.
+            (encode(b"[" * 100000), "does not decode to a JSON object"),
+            (encode(record_text(runtime_once="[" * 100000)), "does not decode to a JSON object"),
+            (encode(record_text(runtime_once="1" * 5000)), "runtime_once is not a 32-bit integer"),
+            (encode(record_text(runtime_once="-" + "9" * 11)), "runtime_once is not a 32-bit integer"),
+            ("KIVVER=1000&UIRECORDINFO=\u4e2d", "not Base64"),
         ]
         for text, why in cases:
             with self.subTest(text=text[:40]):
                 with self.assertRaises(kiv_usage_record.UsageRecordError) as raised:
                     kiv_usage_record.decode(text)
                 self.assertIn(why, str(raised.exception))
+
+    def test_counters_of_32_bits_are_read(self):
+        decoded = kiv_usage_record.decode(encode(record_text(runtime_once=str(-2**31), clickcount_detail="2147483647")))
+        self.assertEqual((decoded["runtime_once"], decoded["clickcount_detail"]), (-2**31, 2**31 - 1))
+
+
+class ProgramTest(unittest.TestCase):
+    def test_a_bad_line_is_reported_and_the_stream_goes_on(self):
+        good = record(clickcount_install=3)
+        lines = [good, encode(b"[" * 100000), encode(record_text(runtime_once="1" * 5000)), "", good,
+                 "KIVVER=1000&UIRECORDINFO=\udcff"]
+        stdin = ("\n".join(lines) + "\n").encode("utf-8", "surrogateescape")  # the last line is not UTF-8
+        program = subprocess.run([sys.executable, kiv_usage_record.__file__], input=stdin, capture_output=True)
+        self.assertEqual(program.returncode, 1)
+        printed = [json.loads(line) for line in program.stdout.decode().splitlines()]
+        self.assertEqual([member["clickcount_install"] for member in printed], [3, 3])
+        errors = program.stderr.decode()
+        self.assertNotIn("Traceback", errors)
+        self.assertIn("kiv_usage_record: line 2: UIRECORDINFO does not decode to a JSON object", errors)
+        self.assertIn("kiv_usage_record: line 3: the record's runtime_once is not a 32-bit integer", errors)
+        self.assertIn("kiv_usage_record: line 6: UIRECORDINFO is not Base64", errors)
+        self.assertIn("kiv_usage_record: 3 lines skipped", errors)
 
     @unittest.skipUnless(os.environ.get("KIVTOOL"), "KIVTOOL names no kivtool program")
     def test_reads_what_the_library_builds_as_kivtool_does(self):

@@ -10,6 +10,15 @@ else()
   target_link_libraries(kiv_zlib INTERFACE ZLIB::ZLIB)
 endif()
 
+# For Windows, and for the builds that must see inside the libraries (the
+# fuzzer, ThreadSanitizer, which cannot see races in code it did not
+# instrument), the Debian source packages.
+if(WIN32 OR KIV_FUZZ OR KIV_TSAN)
+  set(KIV_FROM_SOURCE ON)
+else()
+  set(KIV_FROM_SOURCE OFF)
+endif()
+
 # The folder of a Debian source package that scripts/setup fetched, found by
 # a file it must hold.
 function(kiv_source_package variable pattern marker)
@@ -51,9 +60,10 @@ target_include_directories(kiv_tinyxml SYSTEM PUBLIC ${tinyxml_dir})
 target_compile_definitions(kiv_tinyxml PUBLIC TIXML_USE_STL)
 target_compile_options(kiv_tinyxml PRIVATE "SHELL:-include ${CMAKE_SOURCE_DIR}/src/common/tinyxml_c_locale.h")
 
-# jsoncpp: for Windows (and the fuzz targets) from the Debian source package,
-# natively Debian's libjsoncpp-dev. Either way the header is <json/json.h>.
-if(WIN32 OR KIV_FUZZ)
+# jsoncpp: for Windows (and the fuzz and ThreadSanitizer builds) from the
+# Debian source package, natively Debian's libjsoncpp-dev. Either way the
+# header is <json/json.h>.
+if(KIV_FROM_SOURCE)
   kiv_source_package(jsoncpp_dir libjsoncpp-* src/lib_json/json_value.cpp)
   kiv_third_party_library(kiv_jsoncpp
     ${jsoncpp_dir}/src/lib_json/json_reader.cpp ${jsoncpp_dir}/src/lib_json/json_value.cpp
@@ -65,9 +75,9 @@ else()
 endif()
 
 # minizip 1.1: natively Debian's libminizip-dev; for Windows (and the fuzz
-# targets) its unzip side compiled from the Debian source package. Either way
+# and ThreadSanitizer builds) its unzip side compiled from the Debian source package. Either way
 # the header is <unzip.h>.
-if(WIN32 OR KIV_FUZZ)
+if(KIV_FROM_SOURCE)
   kiv_source_package(minizip_dir minizip-* unzip.c)
   kiv_third_party_library(kiv_minizip ${minizip_dir}/unzip.c ${minizip_dir}/ioapi.c)
   target_include_directories(kiv_minizip SYSTEM PUBLIC ${minizip_dir})
@@ -79,9 +89,9 @@ endif()
 
 # libdeflate: CRC-32 (carry-less multiplication where the CPU has it, chosen
 # at run time) and whole-buffer inflate. Natively Debian's libdeflate-dev; for
-# Windows (and the fuzz targets) the parts used, from the Debian source
+# Windows (and the fuzz and ThreadSanitizer builds) the parts used, from the Debian source
 # package. Either way the header is <libdeflate.h>.
-if(WIN32 OR KIV_FUZZ)
+if(KIV_FROM_SOURCE)
   kiv_source_package(libdeflate_dir libdeflate-* lib/crc32.c)
   kiv_third_party_library(kiv_libdeflate
     ${libdeflate_dir}/lib/crc32.c ${libdeflate_dir}/lib/deflate_decompress.c ${libdeflate_dir}/lib/utils.c

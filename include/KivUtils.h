@@ -194,7 +194,11 @@ KIV_API int KIV_CALL GetPhoneName(void);
  * section) as needed, and keeps every other section, key and comment line
  * (the rewritten file has CR LF line ends, no blank lines and no spaces
  * around '='). The empty section name stands for the lines before the first
- * section header. These functions are called from one thread at a time.
+ * section header. These functions are called from one thread at a time,
+ * reads included: only the building of the path is safe when several
+ * threads make the first call together. Writes from several threads at once
+ * lose values: each rewrites the file from the copy it read, so eight threads
+ * saving a key each into a new file may leave only some of the eight.
  */
 
 /*
@@ -522,10 +526,13 @@ KIV_API void KIV_CALL ReleaseKivInstallerUiRecordInfo(char *info);
  * character without an 8-bit form is written as the code page's default
  * character. The file is created when missing, opened for this call only,
  * shared with other readers and writers, and earlier lines are never
- * changed. Returns 0 when the line was written, and also, writing nothing
- * and creating nothing, when `format` is null or the file cannot be opened
- * (directory missing or not writable, file read-only or locked); returns
- * EOF (-1) when the file opened but the line could not be written out.
+ * changed. Lines written at the same moment by several threads or processes
+ * each arrive whole, one after the other (on Windows the writers of one file
+ * take turns through a named mutex of its path). Returns 0 when the line was
+ * written, and also, writing nothing and creating nothing, when `format` is
+ * null or the file cannot be opened (directory missing or not writable, file
+ * read-only or locked); returns EOF (-1) when the file opened but the line
+ * could not be written out.
  *
  * The format and its arguments are the host's, and so is the C runtime
  * locale they are formatted in (on Windows msvcrt.dll's, one for the whole

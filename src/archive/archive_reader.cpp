@@ -11,6 +11,7 @@
 #include "archive/item_metadata.h"
 #include "archive/item_name.h"
 #include "common/byte_order.h"
+#include "common/deflate_routines.h"
 
 namespace kiv::archive {
 
@@ -383,6 +384,7 @@ ArchiveResult ArchiveReader::InflateStreamed(const EntryFacts& facts, DataSink& 
 
 std::unique_ptr<ArchiveReader> OpenArchiveReader(const WChar* path) {
   if (IsNullOrEmpty(path)) return nullptr;
+  common::ChooseDeflateRoutines();
   std::unique_ptr<ArchiveReader> reader(new ArchiveReader);
   reader->root_directory_ = platform::CurrentDirectory();
   if (!reader->root_directory_.empty() && !IsPathSeparator(reader->root_directory_.back())) {

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "common/deflate_routines.h"
 #include "platform/platform.h"
 
 namespace kiv::digest {
@@ -32,6 +33,7 @@ Md5Digest FileMd5(const WChar* path) {
 }
 
 std::uint32_t FileCrc32(const WChar* path) {
+  common::ChooseDeflateRoutines();
   auto file = platform::InputFile::Open(path, platform::Sharing::kReadersAndWriters);
   if (!file) return 0;
   std::uint32_t crc = 0;

@@ -6,6 +6,7 @@
 #include <cwchar>
 #include <string>
 
+#include "platform/append_turn_win32.h"
 #include "platform/platform.h"
 #include "platform/volume_walk.h"
 
@@ -331,6 +332,7 @@ AppendResult AppendToFile(const WChar* path, std::string_view bytes) {
   HANDLE file = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return AppendResult::kNotOpened;
+  const AppendTurn turn(path);
   bool written = true;
   while (!bytes.empty()) {
     DWORD chunk = bytes.size() > 0x40000000u ? 0x40000000u : static_cast<DWORD>(bytes.size());

@@ -8,6 +8,10 @@ namespace kiv::archive {
 
 namespace {
 
+// Files written, then flushed together before they are renamed: a flush of
+// many small files costs about what one costs.
+constexpr std::size_t kFilesPerFlush = 64;
+
 ArchiveResult ExtractOne(ArchiveReader& reader, const WString& destination, std::int32_t index, ArchiveItem& item,
                          const TargetFilter& extract) {
   ArchiveResult result = ReadArchiveItemInfo(&reader, index, &item);
@@ -44,6 +48,7 @@ ExtractionOutcome ExtractAllItems(const WChar* destination, const WChar* archive
     outcome.no_room = SpaceShortfall{declared, *available};
     return outcome;
   }
+  reader->set_files_per_flush(kFilesPerFlush);
   for (std::int32_t index = 0; index < outcome.item_count; ++index) {
     item = ArchiveItem{};
     const ArchiveResult result = ExtractOne(*reader, destination_text, index, item, extract);
@@ -53,6 +58,9 @@ ExtractionOutcome ExtractAllItems(const WChar* destination, const WChar* archive
       break;
     }
     ++outcome.extracted;
+  }
+  if (!reader->PlaceWrittenFiles() && outcome.ended_by == ArchiveResult::ArchiveOk) {
+    outcome.ended_by = ArchiveResult::ArchiveWriteError;
   }
   CloseArchiveReader(std::move(reader));
   return outcome;

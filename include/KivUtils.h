@@ -559,7 +559,7 @@ KIV_API int KIV_CALL KivLogcat(const KivWChar *format, ...);
  * checked. A file that stood at that path stays exactly as it was (content,
  * attributes, times) until then, and when the item fails: an item that
  * fails leaves no file of its own and no temporary file. The folders made
- * for it stay. Files are flushed to disk in groups of up to 64 items: the
+ * for it stay. Files are flushed to disk in groups of up to 256 items: the
  * group's files are written, then flushed together, then renamed, then
  * their folders flushed (on Windows each rename writes through); an item
  * whose file cannot be flushed (a full disk may show only then) fails, with

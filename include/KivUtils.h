@@ -578,8 +578,19 @@ KIV_API int KIV_CALL KivLogcat(const KivWChar *format, ...);
  * A name that still holds a ".." part, a ':' or a Windows device name (CON,
  * PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, with or without an extension) is
  * refused, and no name, path or folder level longer than 259 units is cut
- * into another: nothing is written outside the destination. A name ending
- * in '/' or '\' is a folder.
+ * into another. A name is refused too when one of its folders (or, for a
+ * folder item, the folder itself) already stands below the destination as a
+ * symbolic link, or on Windows as any reparse point (a junction, a symbolic
+ * link, a mount point), since its items would land wherever the link
+ * leads; the destination itself may be such a link or lie under one. So
+ * nothing is written outside the destination (short of another program
+ * changing its folders during the call). A name ending in '/' or '\' is a
+ * folder.
+ *
+ * On POSIX systems a file that replaces another keeps its permission bits
+ * but belongs to the user who extracts: the set-user-ID and set-group-ID
+ * bits are kept only where its owner, or for set-group-ID its group, is
+ * the old file's.
  *
  * Memory: an item whose size and compressed size, as the archive declares
  * them, are each at most 64 MiB is inflated in one piece, its compressed
@@ -615,13 +626,17 @@ KIV_API int KIV_CALL UnZipAllFile(const KivWChar *destinationDirectory, const Ki
  * and then renamed over it: a crash, a full disk or a killed process leaves
  * the old list or the new one, never a mix. On Windows a rename that another
  * program's handle blocks (a scanner that opened the file without delete
- * sharing) is tried again for about a second before the write fails. Every
- * path that loads also saves: the new file's short name in the same folder
- * never makes its path or name longer than the list's. A list file that
- * exists but does not parse (nesting more than 256 elements deep or an
- * element with more than 1,024 attributes counts as not parsing) is kept
- * under its name plus ".bad" (replacing an older ".bad") before a save or
- * remove writes a new document in its place.
+ * sharing) is tried again for about a second before the write fails. A
+ * list file that is read-only (on POSIX: without write permission for its
+ * owner) is never replaced: save and remove return 0 and leave it. The new
+ * file keeps the old one's hidden and system attributes on Windows (the
+ * system sets its archive attribute, as on any changed file), and its
+ * permissions on POSIX. Every path that loads also saves: the new file's
+ * short name in the same folder never makes its path or name longer than
+ * the list's. A list file that exists but does not parse (nesting more
+ * than 256 elements deep or an element with more than 1,024 attributes
+ * counts as not parsing) is kept under its name plus ".bad" (replacing an
+ * older ".bad") before a save or remove writes a new document in its place.
  *
  * The two counts take a path only and are C functions; save, load, remove
  * and release exchange C++ records and are declared for C++ hosts below.

@@ -1,5 +1,7 @@
 #include "archive/directory_chain.h"
 
+#include <string>
+
 #include "archive/archive_item.h"
 #include "archive/item_name.h"
 #include "platform/platform.h"
@@ -28,6 +30,24 @@ void CreateDirectoryChain(const WChar* root, const WChar* directory) {
     if (IsPathSeparator(path[i])) CreateLevel(base, path.substr(0, i));
   }
   CreateLevel(base, path);
+}
+
+bool LeadsThroughLink(const WString& destination, WStringView name, bool folder) {
+  WString level = destination;
+  level.push_back('\\');
+  const std::size_t base = level.size();
+  const auto is_link = [&](std::size_t end) {
+    level.resize(base);
+    level.append(name.substr(0, end));
+    return platform::IsLink(level.c_str());
+  };
+  // A level ends where a run of separators starts ("a//b/" has the levels
+  // "a" and "a//b"): named with a separator at its end, a link would be
+  // followed and look like its folder.
+  for (std::size_t i = 1; i < name.size(); ++i) {
+    if (IsPathSeparator(name[i]) && !IsPathSeparator(name[i - 1]) && is_link(i)) return true;
+  }
+  return folder && !name.empty() && !IsPathSeparator(name.back()) && is_link(name.size());
 }
 
 }  // namespace kiv::archive

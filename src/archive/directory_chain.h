@@ -12,6 +12,14 @@ namespace kiv::archive {
 // not fit 260 units is not created, never cut.
 void CreateDirectoryChain(const WChar* root, const WChar* directory);
 
+// Whether a folder on the way to `name` below `destination` already stands
+// there as a link (a symbolic link; on Windows any reparse point, such as a
+// junction), through which the item would land wherever the link leads. The
+// folders are the levels of `name` that end at a separator, and `name`
+// itself for a folder. The destination itself may be a link or lie under
+// one; the last level of a file is the file's own check (OutputFile).
+bool LeadsThroughLink(const WString& destination, WStringView name, bool folder);
+
 }  // namespace kiv::archive
 
 #endif

@@ -1,6 +1,7 @@
 #include "archive/extract_all.h"
 
 #include "archive/archive_reader.h"
+#include "archive/directory_chain.h"
 #include "archive/item_name.h"
 #include "platform/platform.h"
 
@@ -14,8 +15,8 @@ namespace {
 // file waiting holds a descriptor (a handle on Windows).
 constexpr std::size_t kFilesPerFlush = 256;
 
-ArchiveResult ExtractOne(ArchiveReader& reader, const WString& destination, std::int32_t index, ArchiveItem& item,
-                         const TargetFilter& extract) {
+ArchiveResult ExtractOne(ArchiveReader& reader, const WString& destination, const WString& qualified,
+                         std::int32_t index, ArchiveItem& item, const TargetFilter& extract) {
   ArchiveResult result = ReadArchiveItemInfo(&reader, index, &item);
   if (result != ArchiveResult::ArchiveOk) return result;
   const WStringView name(item.name);
@@ -24,6 +25,9 @@ ArchiveResult ExtractOne(ArchiveReader& reader, const WString& destination, std:
   target.push_back('\\');
   target.append(name);
   if (target.size() >= kPathCapacity) return ArchiveResult::ArchiveFileUnavailable;
+  if (LeadsThroughLink(qualified, name, (item.attributes & platform::kAttributeDirectory) != 0)) {
+    return ArchiveResult::ArchiveFileUnavailable;
+  }
   if (extract && !extract(item, target)) return ArchiveResult::ArchiveOk;
   return ExtractArchiveItem(&reader, index, target.c_str());
 }
@@ -53,7 +57,7 @@ ExtractionOutcome ExtractAllItems(const WChar* destination, const WChar* archive
   reader->set_files_per_flush(kFilesPerFlush);
   for (std::int32_t index = 0; index < outcome.item_count; ++index) {
     item = ArchiveItem{};
-    const ArchiveResult result = ExtractOne(*reader, destination_text, index, item, extract);
+    const ArchiveResult result = ExtractOne(*reader, destination_text, where, index, item, extract);
     if (observer) observer(item, result);
     if (result != ArchiveResult::ArchiveOk) {
       outcome.ended_by = result;

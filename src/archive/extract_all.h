@@ -39,8 +39,9 @@ using ItemObserver = std::function<void(const ArchiveItem& item, ArchiveResult r
 using TargetFilter = std::function<bool(const ArchiveItem& item, const WString& target)>;
 
 // The target of an item is destination + '\' + sanitised name. Names that
-// could reach outside the destination (see IsRefusedItemName) and targets
-// that would not fit 260 units end the run as items that cannot be created.
+// could reach outside the destination (see IsRefusedItemName and
+// LeadsThroughLink) and targets that would not fit 260 units end the run as
+// items that cannot be created.
 // An archive whose declared sizes do not fit the destination's free space is
 // refused before anything is written; a write that fails (a full disk) ends
 // the run at its item, whose file is removed.

@@ -83,7 +83,8 @@ class InputFile {
 // file is refused, as Windows refuses it, even to a user who could write it
 // anyway. On Windows a rename that another handle blocks (sharing violation,
 // access denied) is tried again for about a second. On POSIX the new file
-// keeps the old one's permissions (and owner, where the user may give it),
+// keeps the old one's permissions (and owner, where the user may give it;
+// the set-user-ID and set-group-ID bits only where the owner or group stays),
 // and a symbolic link stays: the file it leads to is replaced. Returns false
 // when nothing was replaced.
 bool ReplaceFileAtomically(const WChar* path, std::string_view bytes);
@@ -91,6 +92,11 @@ bool ReplaceFileAtomically(const WChar* path, std::string_view bytes);
 // Whether anything (a file, a directory) exists at `path`: tells a missing
 // file from one that exists but cannot be opened.
 bool PathExists(const WChar* path);
+
+// Whether `path` itself, not what it leads to, is a symbolic link (POSIX)
+// or a reparse point (Windows: a junction, a symbolic link, a mount point).
+// `path` must not end in a separator.
+bool IsLink(const WChar* path);
 
 // The process's current directory; empty when the system cannot say.
 WString CurrentDirectory();
@@ -132,7 +138,9 @@ class OutputFile {
   // could write it anyway), a symbolic link or other non-regular file on
   // POSIX. `attributes` are Windows flags: on POSIX read-only becomes the
   // lack of write permission, the others have no effect there, and a
-  // replaced file's permission bits carry over.
+  // replaced file's permission bits carry over (the set-user-ID and
+  // set-group-ID bits only where the new file has the old owner and group:
+  // it belongs to the user who writes it).
   static std::optional<OutputFile> Create(const WChar* path, std::uint32_t attributes);
 
   OutputFile(OutputFile&& other) noexcept

@@ -190,7 +190,9 @@ std::optional<std::string> FollowLinks(std::string path) {
   constexpr int kMaxLinks = 40;
   for (int followed = 0; followed < kMaxLinks; ++followed) {
     struct stat info;
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    // A path the system cannot look at (an I/O error) may be a link.
+    if (::lstat(path.c_str(), &info) != 0) return errno == ENOENT ? std::optional<std::string>(path) : std::nullopt;
+    if (!S_ISLNK(info.st_mode)) return path;
     std::string link(static_cast<std::size_t>(info.st_size) + 1, '\0');
     const ssize_t length = ::readlink(path.c_str(), link.data(), link.size());
     if (length <= 0 || static_cast<std::size_t>(length) >= link.size()) return std::nullopt;
@@ -198,6 +200,20 @@ std::optional<std::string> FollowLinks(std::string path) {
     path = link.front() == '/' ? link : path.substr(0, path.rfind('/') + 1) + link;
   }
   return std::nullopt;
+}
+
+// The permission bits of `old` for the file open as `fd` that replaces it.
+// A set-user-ID or set-group-ID bit stays only while the new file has the
+// old owner or group: otherwise new bytes would run as the writer with
+// rights the old file's owner gave.
+mode_t KeptMode(const struct stat& old, int fd) {
+  constexpr mode_t kSetIds = S_ISUID | S_ISGID;
+  mode_t mode = old.st_mode & 07777;
+  struct stat now;
+  if (::fstat(fd, &now) != 0) return mode & ~kSetIds;
+  if (now.st_uid != old.st_uid) mode &= ~S_ISUID;
+  if (now.st_gid != old.st_gid) mode &= ~S_ISGID;
+  return mode;
 }
 
 bool WriteAllAndSync(int fd, std::string_view bytes) {
@@ -228,6 +244,9 @@ bool ReplaceFileAtomically(const WChar* path, std::string_view bytes) {
   if (!target) return false;
   struct stat old;
   const bool replacing = ::stat(target->c_str(), &old) == 0;
+  // Only a missing file is made anew: one the system cannot look at may be
+  // read-only, and its permissions would be lost.
+  if (!replacing && errno != ENOENT) return false;
   // No write permission stands for the read-only attribute.
   if (replacing && (S_ISDIR(old.st_mode) || (old.st_mode & S_IWUSR) == 0)) return false;
   const std::string temporary = TemporaryPathBeside(*target);
@@ -238,7 +257,11 @@ bool ReplaceFileAtomically(const WChar* path, std::string_view bytes) {
     // (root), and its permissions; a new owner clears the set-ID bits, so
     // the mode comes after.
     static_cast<void>(::fchown(fd, old.st_uid, old.st_gid) == 0);
-    ::fchmod(fd, old.st_mode & 07777);
+    if (::fchmod(fd, KeptMode(old, fd)) != 0) {
+      ::close(fd);
+      ::unlink(temporary.c_str());
+      return false;
+    }
   }
   const bool complete = WriteAllAndSync(fd, bytes);
   const bool closed = ::close(fd) == 0;
@@ -254,6 +277,10 @@ std::optional<OutputFile> OutputFile::Create(const WChar* path, std::uint32_t at
   if (IsNullOrEmpty(path)) return std::nullopt;
   const std::string target = NativePath(path);
   const bool read_only = (attributes & kAttributeReadOnly) != 0;
+  // Whatever may throw (the copies of the paths) comes before a file is
+  // made: from then on the OutputFile owns it, and removes it unless it is
+  // committed.
+  WString wide_target = path;
   struct stat info;
   const bool replacing = ::lstat(target.c_str(), &info) == 0;
   // No write permission stands for the read-only attribute.
@@ -262,12 +289,14 @@ std::optional<OutputFile> OutputFile::Create(const WChar* path, std::uint32_t at
   // Even a new file is written under a temporary name: a process killed
   // meanwhile leaves no part of it under its own.
   const std::string temporary = TemporaryPathBeside(target);
+  WString wide_temporary = Utf8ToUtf16(temporary);
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                         replacing ? 0600 : (read_only ? 0444 : 0666));
   if (fd < 0) return std::nullopt;
+  OutputFile out(fd, std::move(wide_target), std::move(wide_temporary));
   // The replacement keeps the permission bits of the file it replaces.
-  if (replacing) ::fchmod(fd, info.st_mode & (read_only ? 07555 : 07777));
-  return OutputFile(fd, path, Utf8ToUtf16(temporary));
+  if (replacing && ::fchmod(fd, KeptMode(info, fd) & (read_only ? 07555 : 07777)) != 0) return std::nullopt;
+  return out;
 }
 
 void OutputFile::SyncFoldersOf(const std::vector<WString>& paths) {
@@ -286,6 +315,11 @@ bool PathExists(const WChar* path) {
   if (IsNullOrEmpty(path)) return false;
   struct stat info;
   return ::stat(NativePath(path).c_str(), &info) == 0 || (errno != ENOENT && errno != ENOTDIR);
+}
+
+bool IsLink(const WChar* path) {
+  struct stat info;
+  return !IsNullOrEmpty(path) && ::lstat(NativePath(path).c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
 unsigned SystemTimeMilliseconds() {

@@ -208,10 +208,14 @@ bool ReplaceFileAtomically(const WChar* path, std::string_view bytes) {
       (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
     return false;
   }
-  HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  const bool complete = WriteAllAndFlush(file, bytes);
-  CloseHandle(file);
+  // A hidden or system file stays so; the archive flag is the system's, set
+  // on a file that changed.
+  DWORD kept = attributes == INVALID_FILE_ATTRIBUTES ? 0 : attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+  FileHandle file(reinterpret_cast<std::intptr_t>(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                                              kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL, nullptr)));
+  if (AsHandle(file.value()) == INVALID_HANDLE_VALUE) return false;
+  const bool complete = WriteAllAndFlush(AsHandle(file.value()), bytes);
+  file.Close();
   if (complete && MoveOver(temporary, target)) return true;
   DeleteFileW(temporary.c_str());
   return false;
@@ -222,6 +226,10 @@ std::optional<OutputFile> OutputFile::Create(const WChar* path, std::uint32_t at
   DWORD flags =
       attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
   if (flags == 0) flags = FILE_ATTRIBUTE_NORMAL;
+  // Whatever may throw (the copies of the paths) comes before a file is
+  // made: from then on the OutputFile owns it, and removes it unless it is
+  // committed.
+  WString target = path;
   // Wine lets root replace a read-only file; Windows never does.
   const DWORD existing = GetFileAttributesW(path);
   if (existing != INVALID_FILE_ATTRIBUTES && (existing & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
@@ -235,7 +243,7 @@ std::optional<OutputFile> OutputFile::Create(const WChar* path, std::uint32_t at
   if (temporary.size() >= kMaxPath) temporary = LongPathForm(temporary);
   HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, flags, nullptr);
   if (file == INVALID_HANDLE_VALUE) return std::nullopt;
-  return OutputFile(reinterpret_cast<std::intptr_t>(file), path, temporary);
+  return OutputFile(reinterpret_cast<std::intptr_t>(file), std::move(target), std::move(temporary));
 }
 
 bool OutputFile::Write(const void* bytes, std::size_t size) {
@@ -279,6 +287,12 @@ bool PathExists(const WChar* path) {
   if (GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES) return true;
   const DWORD error = GetLastError();
   return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+}
+
+bool IsLink(const WChar* path) {
+  if (IsNullOrEmpty(path)) return false;
+  const DWORD attributes = GetFileAttributesW(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
 unsigned SystemTimeMilliseconds() {

@@ -2,6 +2,7 @@
 // archives written byte by byte and on archives made by Info-ZIP's zip.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -12,6 +13,8 @@
 
 #if !defined(_WIN32)
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -134,6 +137,62 @@ TEST_F(ArchiveExports, RefusedNamesEndTheRunAndNothingLeavesTheDestination) {
   }
 }
 
+// A folder that stands in the destination as a link leads wherever the link
+// points: a name through it is refused as names that climb out are. Wine
+// makes no links itself but shows a Unix symbolic link to a folder as a
+// reparse point: there the build makes them (tests/exports/make_folder_links.sh).
+class FolderLinks : public ArchiveExports {
+ protected:
+  void SetUp() override {
+    ArchiveExports::SetUp();
+#if defined(_WIN32)
+    root_ = KIV_TEST_FOLDER_LINKS;
+#else
+    root_ = dir_ / "links";
+    ASSERT_EQ(std::system(("bash " KIV_TEST_FOLDER_LINKS_SCRIPT " '" + root_.string() + "'").c_str()), 0);
+#endif
+    dest_ = root_ / "dest";
+  }
+  // Everything below `folder`, relative, '/'-separated, links not followed.
+  static std::set<std::string> Below(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+      names.insert(entry.path().lexically_relative(folder).generic_string());
+    }
+    return names;
+  }
+  fs::path root_;
+};
+
+TEST_F(FolderLinks, NamesThroughALinkBelowTheDestinationAreRefused) {
+  const std::set<std::string> outside = Below(root_ / "outside");
+  const std::set<std::string> dest = Below(dest_);
+  for (const char* name : {"sub/x.txt", "sub\\x.txt", "sub/new/x.txt", "sub/new/", "sub/", "./sub/x.txt",
+                           "sub//x.txt", "real/deeper/x.txt", "real/deeper/"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Unzip(kiv::test::BuildZip({{"first.txt", "1"}, {name, "x"}, {"after.txt", "a"}})), 0);
+    EXPECT_EQ(Below(root_ / "outside"), outside) << "nothing written through the link";
+    std::set<std::string> expected = dest;
+    expected.insert("first.txt");
+    EXPECT_EQ(Below(dest_), expected);
+    fs::remove(dest_ / "first.txt");
+  }
+  // A name beside the link, or the link's name as a file, stays inside.
+  EXPECT_EQ(Unzip(kiv::test::BuildZip({{"sub.txt", "beside"}, {"real/file.txt", "inside"}})), 1);
+  EXPECT_EQ(ReadAll(dest_ / "real" / "file.txt"), "inside");
+  EXPECT_EQ(Below(root_ / "outside"), outside);
+}
+
+TEST_F(FolderLinks, TheDestinationItselfMayBeOrLieUnderALink) {
+  for (const fs::path& linked : {root_ / "linked-dest", root_ / "linked-dest" / "inner"}) {
+    SCOPED_TRACE(linked.string());
+    dest_ = linked;
+    EXPECT_EQ(Unzip(kiv::test::BuildZip({{"a/b.txt", "through the destination's link"}})), 1);
+    EXPECT_EQ(ReadAll(linked / "a" / "b.txt"), "through the destination's link");
+  }
+  EXPECT_EQ(ReadAll(root_ / "real-dest" / "inner" / "a" / "b.txt"), "through the destination's link");
+}
+
 TEST_F(ArchiveExports, NamesAndPathsThatDoNotFitAreRefusedNotCut) {
   // dest + '\' + name: 259 units fit, 260 do not.
   const std::size_t room = 259 - WidePath(dest_).size() - 1;
@@ -184,6 +243,44 @@ TEST_F(ArchiveExports, AReadOnlyFileInTheWayEndsTheRun) {
   EXPECT_EQ(ReadAll(dest_ / "locked.txt"), "keep");
   EXPECT_EQ(Tree(), (std::set<std::string>{"dest", "dest/first.txt", "dest/locked.txt"}));
 }
+
+#if !defined(_WIN32)
+// The replacement belongs to the user who extracts: a set-ID bit of the old
+// file would make the archive's bytes run with rights its owner gave.
+TEST_F(ArchiveExports, SetIdBitsOfAnotherOwnersFileDoNotPassToTheArchivesBytes) {
+  constexpr uid_t kOther = 12345;
+  struct Case {
+    uid_t uid;
+    gid_t gid;
+    unsigned mode;
+    unsigned kept;  // the mode after extraction
+  };
+  const uid_t me = ::geteuid();
+  const gid_t my_group = ::getegid();
+  const Case cases[] = {
+      {kOther, kOther, 04755, 0755}, {kOther, kOther, 02755, 0755}, {kOther, kOther, 06755, 0755},
+      {me, kOther, 06755, 04755},  // only the group changes
+      {kOther, my_group, 06755, 02755},  // only the owner changes
+      {me, my_group, 06755, 06755},  // the extracting user's own file
+  };
+  fs::create_directories(dest_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.uid << ":" << c.gid << " " << std::oct << c.mode);
+    const fs::path tool = dest_ / "tool";
+    kiv::test::WriteFile(tool, "old tool");
+    if (::chown(tool.c_str(), c.uid, c.gid) != 0) GTEST_SKIP() << "files cannot be given away here";
+    ASSERT_EQ(::chmod(tool.c_str(), c.mode), 0);
+    EXPECT_EQ(Unzip(kiv::test::BuildZip({{"tool", "archive's tool"}})), 1);
+    struct stat info;
+    ASSERT_EQ(::stat(tool.c_str(), &info), 0);
+    EXPECT_EQ(ReadAll(tool), "archive's tool");
+    EXPECT_EQ(info.st_uid, me);
+    EXPECT_EQ(info.st_gid, my_group);
+    EXPECT_EQ(info.st_mode & 07777, c.kept);
+  }
+  EXPECT_EQ(Tree(), (std::set<std::string>{"dest", "dest/tool"}));
+}
+#endif
 
 TEST_F(ArchiveExports, CorruptedEncryptedAndOverlappingItemsEndTheRun) {
   const std::string data = kiv::test::PatternBytes(5000);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -675,6 +676,44 @@ TEST_F(DownloadListFiles, TheLongestPathsThatLoadAlsoSave) {
 }
 
 #if defined(_WIN32)
+// The new list is a new file: it takes the old one's hidden and system
+// flags, and the archive flag of a changed file. A read-only list is never
+// replaced (Windows refuses it; the library refuses it itself where Wine
+// running as root would not).
+TEST_F(DownloadListFiles, AHiddenOrSystemListStaysSoAndAReadOnlyOneIsKept) {
+  constexpr DWORD kShown = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY;
+  HostList<DownloadRecord> downloads;
+  downloads.Add("a");
+  HostList<DownloadFileInfo> history;
+  history.Add("h");
+  for (const DWORD flags : {FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_SYSTEM, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM}) {
+    SCOPED_TRACE(flags);
+    ASSERT_EQ(Save(downloads), 1);
+    ASSERT_TRUE(SetFileAttributesW(path_.c_str(), flags));
+    for (const auto& write : std::vector<std::function<int()>>{[&] { return Save(downloads); },
+                                                               [&] { return Save(history); },
+                                                               [&] { return Remove(history); },
+                                                               [&] { return Remove(downloads); }}) {
+      EXPECT_EQ(write(), 1);
+      EXPECT_EQ(GetFileAttributesW(path_.c_str()) & (kShown | FILE_ATTRIBUTE_ARCHIVE), flags | FILE_ATTRIBUTE_ARCHIVE);
+    }
+    EXPECT_EQ(EntriesInDir(), 1u);
+    ASSERT_TRUE(SetFileAttributesW(path_.c_str(), FILE_ATTRIBUTE_NORMAL));
+  }
+
+  ASSERT_EQ(Save(downloads), 1);
+  const std::string kept = Content();
+  ASSERT_TRUE(SetFileAttributesW(path_.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+  downloads.Add("b");
+  EXPECT_EQ(Save(downloads), 0);
+  EXPECT_EQ(Remove(downloads), 0);
+  EXPECT_EQ(Save(history), 0);
+  EXPECT_EQ(GetFileAttributesW(path_.c_str()) & kShown, DWORD{FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN});
+  ASSERT_TRUE(SetFileAttributesW(path_.c_str(), FILE_ATTRIBUTE_NORMAL));
+  EXPECT_EQ(Content(), kept);
+  EXPECT_EQ(EntriesInDir(), 1u);
+}
+
 // Whether anything but `file` is in its folder: the new list written beside
 // it, before the rename.
 bool AnythingBeside(const fs::path& file) {

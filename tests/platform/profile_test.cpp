@@ -13,14 +13,7 @@
 #include <string>
 
 #include "support/test_files.h"
-
-#if !defined(_WIN32)
-#include <grp.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <functional>
-#endif
+#include "support/unprivileged.h"
 
 namespace kiv::platform {
 namespace {
@@ -214,27 +207,6 @@ TEST_F(ProfileTable, RemoveFile) {
 }
 
 #if !defined(_WIN32)
-// Runs `body` in a child process without privileges (as "nobody" when this
-// runs as root, which reads any file whatever its permissions) and gives its
-// exit status; nothing when the child could not be made or could not drop
-// its privileges.
-std::optional<int> ExitStatusWithoutPrivileges(const std::function<int()>& body) {
-  constexpr int kNoUser = 99;
-  const pid_t child = ::fork();
-  if (child < 0) return std::nullopt;
-  if (child == 0) {
-    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
-      ::_exit(kNoUser);
-    }
-    ::_exit(body());
-  }
-  int status = 0;
-  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == kNoUser) {
-    return std::nullopt;
-  }
-  return WEXITSTATUS(status);
-}
-
 // What could be read of such a file is nothing: writing it back would leave
 // one key of the whole configuration. Reading it gives the default, as for a
 // missing file.
@@ -246,7 +218,7 @@ TEST_F(ProfileTable, AFileThatCannotBeReadIsNotReplaced) {
   fs::permissions(file, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write);
   fs::permissions(dir_, fs::perms::all);
   const test::WString path = test::WidePath(file);
-  const auto status = ExitStatusWithoutPrivileges([&] {
+  const auto status = test::ExitStatusWithoutPrivileges([&] {
     WChar output[16];
     const bool wrote = WriteProfileValue(KIV_WTEXT("A"), KIV_WTEXT("y"), KIV_WTEXT("2"), path.c_str());
     ReadProfileString(KIV_WTEXT("A"), KIV_WTEXT("x"), KIV_WTEXT("none"), output, 16, path.c_str());

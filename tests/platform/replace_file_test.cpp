@@ -9,6 +9,12 @@
 
 #include "platform/platform.h"
 #include "support/test_files.h"
+#include "support/unprivileged.h"
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace kiv::platform {
 namespace {
@@ -81,6 +87,42 @@ TEST_F(ReplaceFileTest, TheReplacedFileKeepsItsPermissions) {
     ASSERT_TRUE(Replace(dir_ / "list.xml", "new"));
     EXPECT_EQ(Content(dir_ / "list.xml"), "new");
     EXPECT_EQ(static_cast<int>(fs::status(dir_ / "list.xml").permissions()), static_cast<int>(mode));
+  }
+}
+
+// A writer who cannot give the file its old owner makes it its own: the
+// set-ID bits would let the new bytes run with that writer's rights, given
+// by the old file's owner. (The system clears them when such a writer
+// writes into the file, but an empty file is never written into.)
+TEST_F(ReplaceFileTest, SetIdBitsStayOnlyWithTheOldOwner) {
+  const fs::path file = dir_ / "list.xml";
+  for (const auto& [mode, content] : {std::pair{04777u, ""}, {02777u, ""}, {06777u, ""}, {06777u, "new"}}) {
+    SCOPED_TRACE(testing::Message() << std::oct << mode << " '" << content << "'");
+    test::WriteFile(file, "old");
+    ASSERT_EQ(::chown(file.c_str(), 0, 0), 0);
+    ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+    fs::permissions(dir_, fs::perms::all);
+    const test::WString path = test::WidePath(file);
+    const auto status =
+        test::ExitStatusWithoutPrivileges([&] { return ReplaceFileAtomically(path.c_str(), content) ? 0 : 1; });
+    ASSERT_TRUE(status) << "no user without privileges";
+    ASSERT_EQ(*status, 0);
+    struct stat info;
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, test::kNobody);
+    EXPECT_EQ(info.st_mode & 07777, 0777u);
+    EXPECT_EQ(Content(file), content);
+
+    // Root gives the old owner back, and with it the bits.
+    ASSERT_TRUE(Replace(file, "root's"));
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, test::kNobody);
+    EXPECT_EQ(info.st_mode & 07777, 0777u);
+    ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+    ASSERT_TRUE(Replace(file, "again"));
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, mode);
+    EXPECT_EQ(EntriesInDir(), 1u);
   }
 }
 

@@ -155,10 +155,23 @@ def parse(text, root, start_files, cwd):
     ops = []
 
     def absolute(at, path):
-        if os.path.isabs(path):
-            return path
-        base = cwd if at[0] == "AT_FDCWD" and at[1] is None else at[1]
-        return os.path.join(base, path)
+        if not os.path.isabs(path):
+            path = os.path.join(cwd if at[1] is None else at[1], path)
+        # Folders reached through links (Wine's dosdevices\z: is "/") by their own path.
+        return os.path.join(os.path.realpath(os.path.dirname(path)), os.path.basename(path))
+
+    def known_descriptor(pid, argument):
+        """A descriptor's entry; one that came another way (Wine's server passes them) by the path -y shows."""
+        number, path = _descriptor(argument)
+        if number == "AT_FDCWD":
+            return None
+        if (pid, int(number)) in descriptors:
+            return descriptors[(pid, int(number))]
+        rel = files.relative(path)
+        if rel is None:
+            return None
+        inode = files.names.get(rel)
+        return [inode, -1, True, rel] if inode is not None else [None, 0, False, rel]
 
     for pid, name, args, result, result_path in _calls(text):
         if name in ("open", "openat", "creat"):
@@ -185,8 +198,7 @@ def parse(text, root, start_files, cwd):
                 ops.append(Op("truncate", inode=inode, size=0))
             descriptors[(pid, result)] = [inode, 0, "O_APPEND" in flags, rel]
         elif name in ("write", "pwrite64", "writev", "pwritev"):
-            fd, _ = _descriptor(args[0])
-            known = descriptors.get((pid, int(fd)))
+            known = known_descriptor(pid, args[0])
             if not known or known[0] is None:
                 continue
             if name in ("writev", "pwritev"):
@@ -196,7 +208,7 @@ def parse(text, root, start_files, cwd):
             data = data[:result]
             if name.startswith("pwrite"):
                 offset = int(args[-1])
-            elif known[2]:
+            elif known[2] or known[1] < 0:
                 offset = -1  # the end, whatever it is then
             else:
                 offset = known[1]
@@ -212,8 +224,7 @@ def parse(text, root, start_files, cwd):
             if known and known[0] is not None:
                 ops.append(Op("truncate", inode=known[0], size=int(args[1])))
         elif name in ("fsync", "fdatasync"):
-            fd, _ = _descriptor(args[0])
-            known = descriptors.get((pid, int(fd)))
+            known = known_descriptor(pid, args[0])
             if known is None:
                 continue
             if known[0] is None:
@@ -248,9 +259,9 @@ def parse(text, root, start_files, cwd):
             else:
                 path = absolute(("AT_FDCWD", None), _string(args[0]).decode())
             rel = files.relative(path)
-            if rel is None or name == "rmdir" or "AT_REMOVEDIR" in args[-1]:
+            if rel not in files.names or name == "rmdir" or "AT_REMOVEDIR" in args[-1]:
                 continue
-            ops.append(Op("unlink", path=rel, inode=files.names.pop(rel, -1)))
+            ops.append(Op("unlink", path=rel, inode=files.names.pop(rel)))
         elif name in ("mkdir", "mkdirat"):
             if name == "mkdirat":
                 path = absolute(_descriptor(args[0]), _string(args[1]).decode())

@@ -210,7 +210,8 @@ bool ReplaceFileAtomically(const WChar* path, std::string_view bytes) {
   }
   // A hidden or system file stays so; the archive flag is the system's, set
   // on a file that changed.
-  DWORD kept = attributes == INVALID_FILE_ATTRIBUTES ? 0 : attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+  const DWORD kept =
+      attributes == INVALID_FILE_ATTRIBUTES ? 0 : attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
   FileHandle file(reinterpret_cast<std::intptr_t>(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                                               kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL, nullptr)));
   if (AsHandle(file.value()) == INVALID_HANDLE_VALUE) return false;

@@ -167,8 +167,8 @@ class FolderLinks : public ArchiveExports {
 TEST_F(FolderLinks, NamesThroughALinkBelowTheDestinationAreRefused) {
   const std::set<std::string> outside = Below(root_ / "outside");
   const std::set<std::string> dest = Below(dest_);
-  for (const char* name : {"sub/x.txt", "sub\\x.txt", "sub/new/x.txt", "sub/new/", "sub/", "./sub/x.txt",
-                           "sub//x.txt", "real/deeper/x.txt", "real/deeper/"}) {
+  for (const char* name : {"sub/x.txt", "sub\\x.txt", "sub/new/x.txt", "sub/new/", "sub/", "./sub/x.txt", "sub//x.txt",
+                           "real/deeper/x.txt", "real/deeper/"}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(Unzip(kiv::test::BuildZip({{"first.txt", "1"}, {name, "x"}, {"after.txt", "a"}})), 0);
     EXPECT_EQ(Below(root_ / "outside"), outside) << "nothing written through the link";
@@ -258,10 +258,12 @@ TEST_F(ArchiveExports, SetIdBitsOfAnotherOwnersFileDoNotPassToTheArchivesBytes) 
   const uid_t me = ::geteuid();
   const gid_t my_group = ::getegid();
   const Case cases[] = {
-      {kOther, kOther, 04755, 0755}, {kOther, kOther, 02755, 0755}, {kOther, kOther, 06755, 0755},
-      {me, kOther, 06755, 04755},  // only the group changes
+      {kOther, kOther, 04755, 0755},     // another user's set-user-ID file
+      {kOther, kOther, 02755, 0755},     // set-group-ID
+      {kOther, kOther, 06755, 0755},     // both
+      {me, kOther, 06755, 04755},        // only the group changes
       {kOther, my_group, 06755, 02755},  // only the owner changes
-      {me, my_group, 06755, 06755},  // the extracting user's own file
+      {me, my_group, 06755, 06755},      // the extracting user's own file
   };
   fs::create_directories(dest_);
   for (const Case& c : cases) {

@@ -686,14 +686,14 @@ TEST_F(DownloadListFiles, AHiddenOrSystemListStaysSoAndAReadOnlyOneIsKept) {
   downloads.Add("a");
   HostList<DownloadFileInfo> history;
   history.Add("h");
-  for (const DWORD flags : {FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_SYSTEM, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM}) {
+  for (const DWORD flags :
+       {FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_SYSTEM, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM}) {
     SCOPED_TRACE(flags);
     ASSERT_EQ(Save(downloads), 1);
     ASSERT_TRUE(SetFileAttributesW(path_.c_str(), flags));
-    for (const auto& write : std::vector<std::function<int()>>{[&] { return Save(downloads); },
-                                                               [&] { return Save(history); },
-                                                               [&] { return Remove(history); },
-                                                               [&] { return Remove(downloads); }}) {
+    for (const auto& write :
+         std::vector<std::function<int()>>{[&] { return Save(downloads); }, [&] { return Save(history); },
+                                           [&] { return Remove(history); }, [&] { return Remove(downloads); }}) {
       EXPECT_EQ(write(), 1);
       EXPECT_EQ(GetFileAttributesW(path_.c_str()) & (kShown | FILE_ATTRIBUTE_ARCHIVE), flags | FILE_ATTRIBUTE_ARCHIVE);
     }

@@ -572,15 +572,26 @@ KIV_API int KIV_CALL KivLogcat(const KivWChar *format, ...);
  * programs write meanwhile are not foreseen: a write that fails because the
  * disk is full ends the extraction at its item with 0, as above.
  *
- * A file takes its name only once its data is complete and its size and
- * CRC-32 checked. A new file is written under its own name and removed when
- * its item fails. A file that already stands at an item's path is replaced
- * by renaming a complete temporary file beside it (named as the list
- * files' temporary files are) over it, and stays exactly as it was (content, attributes, times) when the
- * item fails: an item that fails leaves no file of its own and no temporary
- * file. The folders made for it stay. Files are not flushed to disk: a
- * process killed or a system stopped during the extraction may leave the
- * file being written, or its temporary file, behind.
+ * Every file is written whole under a temporary name in its item's folder
+ * (".kiv<process id>-<n>.tmp" on POSIX, "~kiv<process id>-<n>.tmp" on
+ * Windows, the names the list files' temporary files have) and takes its
+ * name by a rename only once its data is complete and its size and CRC-32
+ * checked. A file that stood at that path stays exactly as it was (content,
+ * attributes, times) until then, and when the item fails: an item that
+ * fails leaves no file of its own and no temporary file. The folders made
+ * for it stay. Files are flushed to disk in groups of up to 256 items: the
+ * group's files are written, then flushed together, then renamed, then
+ * their folders flushed (on Windows each rename writes through); an item
+ * whose file cannot be flushed (a full disk may show only then) fails, with
+ * the items after it in its group.
+ *
+ * After a crash (a killed process, or a system stopped on any file system)
+ * each item's path holds nothing, the file that stood there, or the whole
+ * new file, never a part of one; every item of a group already flushed is
+ * on disk under its name, and once the call returned 1 every item is. A
+ * crash may leave the temporary files of the group being written. No later
+ * call removes them (one may belong to an extraction still running); a host
+ * may delete files of those names when no extraction runs.
  *
  * Item names lose a drive prefix, leading separators and leading "..\" or
  * "../" parts, so "../a.txt" and "C:\a.txt" land inside the destination.

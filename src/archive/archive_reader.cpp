@@ -75,6 +75,7 @@ ArchiveResult DataSink::Verdict() const {
 }
 
 ArchiveReader::~ArchiveReader() {
+  PlaceWrittenFiles();
   if (archive_ != nullptr) unzClose(archive_);
   if (inflater_) inflateEnd(inflater_.get());
 }
@@ -249,13 +250,34 @@ ArchiveResult ArchiveReader::ExtractFile(const ArchiveItem& item, const EntryFac
   // The data takes the target's name only once its size and CRC-32 checked:
   // an item that fails leaves no file, and leaves a file that stood there.
   auto out = platform::OutputFile::Create(full_name.c_str(), item.attributes);
+  if (!out && !unplaced_.empty()) {
+    // The files that wait hold descriptors, which may have run out.
+    if (!PlaceWrittenFiles()) return R::ArchiveWriteError;
+    if (auto again = platform::OutputFile::Create(full_name.c_str(), item.attributes)) out.emplace(std::move(*again));
+  }
   if (!out) return R::ArchiveFileUnavailable;
   const ArchiveResult copied = CopyData(facts, &*out);
   if (copied != R::ArchiveOk) {
     out->Discard();
     return copied;
   }
-  return out->Commit({item.creation_time, item.access_time, item.write_time}) ? R::ArchiveOk : R::ArchiveWriteError;
+  out->Finish({item.creation_time, item.access_time, item.write_time});
+  unplaced_.push_back(std::move(*out));
+  if (unplaced_.size() < files_per_flush_) return R::ArchiveOk;
+  return PlaceWrittenFiles() ? R::ArchiveOk : R::ArchiveWriteError;
+}
+
+bool ArchiveReader::PlaceWrittenFiles() {
+  std::size_t flushed = 0;
+  while (flushed < unplaced_.size() && unplaced_[flushed].Flush()) ++flushed;
+  std::vector<WString> placed;
+  for (std::size_t i = 0; i < flushed; ++i) {
+    if (unplaced_[i].Place()) placed.push_back(unplaced_[i].path());
+  }
+  const bool all = placed.size() == unplaced_.size();
+  unplaced_.clear();  // discards the rest
+  platform::OutputFile::SyncFoldersOf(placed);
+  return all;
 }
 
 ArchiveResult ArchiveReader::ReadItemFacts(std::int32_t index, ArchiveItem& item, EntryFacts& facts) {

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "archive/archive_file.h"
 #include "archive/archive_item.h"
@@ -90,6 +91,14 @@ class ArchiveReader {
   // Another bound for inflating in one piece (0: everything streams), for
   // the tests and the fuzz target that hold both ways to the same checks.
   void set_whole_inflate_limit(std::uint64_t bytes) { whole_inflate_limit_ = bytes; }
+  // How many extracted files wait, complete under their temporary names,
+  // to be flushed together and then renamed (1: each file on its own, the
+  // default). A flush of many files waits about as long as one.
+  void set_files_per_flush(std::size_t files) { files_per_flush_ = files == 0 ? 1 : files; }
+  // Flushes the files that wait, then renames each to its name and syncs
+  // their folders. A file that does not flush is removed, and so are the
+  // ones after it: false then, the files before it are placed.
+  bool PlaceWrittenFiles();
 
  private:
   friend std::unique_ptr<ArchiveReader> OpenArchiveReader(const WChar* path);
@@ -130,6 +139,8 @@ class ArchiveReader {
   // Byte ranges of the entries extracted so far, by start: to refuse entries
   // that share their data with another (the overlapping-entries bomb).
   std::map<std::uint64_t, std::pair<std::uint64_t, std::int32_t>> claimed_spans_;
+  std::vector<platform::OutputFile> unplaced_;  // written, waiting for PlaceWrittenFiles
+  std::size_t files_per_flush_ = 1;
 };
 
 // None when the file does not open or is not a zip archive. An archive of

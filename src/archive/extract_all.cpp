@@ -9,6 +9,12 @@ namespace kiv::archive {
 
 namespace {
 
+// Files written, then flushed together before they are renamed: 2,000
+// small files took 20 s flushed one by one, 3.2 s in groups of 64 and 1.6 s
+// in groups of 256 (bench/unzip_all's archive, a loaded virtual disk). Each
+// file waiting holds a descriptor (a handle on Windows).
+constexpr std::size_t kFilesPerFlush = 256;
+
 // `checked` holds the folders of the last item found free of links: items
 // come folder by folder, and those need no second look.
 ArchiveResult ExtractOne(ArchiveReader& reader, const WString& destination, const WString& qualified, WString& checked,
@@ -63,6 +69,7 @@ ExtractionOutcome ExtractAllItems(const WChar* destination, const WChar* archive
     outcome.no_room = SpaceShortfall{declared, *available};
     return outcome;
   }
+  reader->set_files_per_flush(kFilesPerFlush);
   WString checked;
   for (std::int32_t index = 0; index < outcome.item_count; ++index) {
     item = ArchiveItem{};
@@ -73,6 +80,9 @@ ExtractionOutcome ExtractAllItems(const WChar* destination, const WChar* archive
       break;
     }
     ++outcome.extracted;
+  }
+  if (!reader->PlaceWrittenFiles() && outcome.ended_by == ArchiveResult::ArchiveOk) {
+    outcome.ended_by = ArchiveResult::ArchiveWriteError;
   }
   CloseArchiveReader(std::move(reader));
   return outcome;

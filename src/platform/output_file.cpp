@@ -1,15 +1,32 @@
 // What OutputFile does the same way on every system, over each system's
-// times, rename and removal.
+// times, flush, rename and removal.
 #include "platform/platform.h"
 
 namespace kiv::platform {
 
 bool OutputFile::Commit(const FileTimes& times) {
   if (!pending_) return false;
+  Finish(times);
+  if (!Flush()) {
+    Discard();
+    return false;
+  }
+  if (!Place()) return false;
+  SyncFoldersOf({path_});
+  return true;
+}
+
+void OutputFile::Finish(const FileTimes& times) {
+  if (!pending_) return;
   // A time the system does not take leaves the time of writing: no reason
   // to give up the data.
   SetTimes(times);
-  if (handle_.Close() && (temporary_.empty() || PutInPlace(temporary_, path_))) {
+  StartWriteOut();
+}
+
+bool OutputFile::Place() {
+  if (!pending_) return false;
+  if (handle_.Close() && PutInPlace(temporary_, path_)) {
     pending_ = false;
     return true;
   }
@@ -21,7 +38,7 @@ void OutputFile::Discard() {
   if (!pending_) return;
   pending_ = false;
   handle_.Close();
-  Remove(temporary_.empty() ? path_ : temporary_);
+  Remove(temporary_);
 }
 
 }  // namespace kiv::platform

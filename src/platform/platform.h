@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/wide.h"
 
@@ -123,12 +124,13 @@ struct FileTimes {
 std::optional<std::uint64_t> LocalFileTimeToUtc(std::uint64_t local);
 
 // A file written whole before it takes its name, shared with nobody while
-// it is written. A new file is created at its path exclusively; when a file
-// already stands there, the data goes to a temporary file beside it, named
-// as ReplaceFileAtomically names its own, that replaces the old file only
-// at Commit (the rename tried again while a scanner holds the file). Until then the old file stays as it
-// was (content, attributes, times), and a file that is not committed is
-// removed: no partial file is ever left at the path.
+// it is written. The data goes to a temporary file beside `path`, named as
+// ReplaceFileAtomically names its own, which takes the path only when it is
+// placed (the rename tried again while a scanner holds the file). Until then
+// the path holds what it held (an old file's content, attributes and times,
+// or nothing), and a file that is not placed is removed: no partial file is
+// ever left at the path, not even by a killed process (which leaves the
+// temporary file).
 class OutputFile {
  public:
   // Refuses (nothing) what stands at `path` and must not be replaced: a
@@ -153,13 +155,28 @@ class OutputFile {
 
   // Writes all `size` bytes; false when the system took fewer (a full disk).
   bool Write(const void* bytes, std::size_t size);
-  // Sets the times (creation, access and write; POSIX keeps access and
-  // write), closes the file and puts it at its path. False when closing or
-  // the rename failed: then the file is discarded.
+  // The file alone, durably: Finish, Flush, Place, then SyncFoldersOf its
+  // path. False when a step failed: then the file is discarded.
   bool Commit(const FileTimes& times);
-  // Closes and removes the file written, unless it was committed: the path
+  // Sets the times (creation, access and write; POSIX keeps access and
+  // write; one the system does not take leaves the time of writing) and
+  // has the system start writing the data out without waiting for it
+  // (Linux), so that a later Flush of many files waits once for them all.
+  void Finish(const FileTimes& times);
+  // Waits until the data is on the disk (fsync, FlushFileBuffers). False
+  // when the system reports a failure (a full disk may show only now).
+  bool Flush();
+  // Closes the file and puts it at its path. False when closing or the
+  // rename failed: then the file is discarded.
+  bool Place();
+  // Closes and removes the file written, unless it was placed: the path
   // holds what it held.
   void Discard();
+  // Makes the renames of the files placed at `paths` durable: on POSIX each
+  // of their folders is synced once; on Windows the rename wrote through.
+  static void SyncFoldersOf(const std::vector<WString>& paths);
+
+  const WString& path() const { return path_; }
 
  private:
   OutputFile(std::intptr_t handle, WString path, WString temporary)
@@ -167,12 +184,13 @@ class OutputFile {
 
   // Each platform's own.
   bool SetTimes(const FileTimes& times);
+  void StartWriteOut();
   static bool PutInPlace(const WString& from, const WString& to);
   static void Remove(const WString& path);
 
   FileHandle handle_;
   WString path_;
-  WString temporary_;  // where the data goes; empty when it goes to path_
+  WString temporary_;  // where the data goes
   bool pending_ = true;
 };
 

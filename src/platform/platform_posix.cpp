@@ -138,6 +138,15 @@ bool OutputFile::SetTimes(const FileTimes& times) {
   return ::futimens(static_cast<int>(handle_.value()), both) == 0;
 }
 
+void OutputFile::StartWriteOut() {
+#ifdef __linux__
+  // A hint: an error here shows again at Flush.
+  ::sync_file_range(static_cast<int>(handle_.value()), 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+}
+
+bool OutputFile::Flush() { return pending_ && ::fsync(static_cast<int>(handle_.value())) == 0; }
+
 bool OutputFile::PutInPlace(const WString& from, const WString& to) {
   return ::rename(NativePath(from.c_str()).c_str(), NativePath(to.c_str()).c_str()) == 0;
 }
@@ -287,23 +296,34 @@ std::optional<OutputFile> OutputFile::Create(const WChar* path, std::uint32_t at
   // made: from then on the OutputFile owns it, and removes it unless it is
   // committed.
   WString wide_target = path;
-  // A new file is the common case: one call makes it, under its own name.
-  int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, read_only ? 0444 : 0666);
-  if (fd >= 0) return OutputFile(fd, std::move(wide_target), WString());
-  if (errno != EEXIST) return std::nullopt;
   struct stat info;
+  const bool replacing = ::lstat(target.c_str(), &info) == 0;
   // No write permission stands for the read-only attribute.
-  if (::lstat(target.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || (info.st_mode & S_IWUSR) == 0) {
-    return std::nullopt;
-  }
+  if (replacing && (!S_ISREG(info.st_mode) || (info.st_mode & S_IWUSR) == 0)) return std::nullopt;
+  if (!replacing && errno != ENOENT) return std::nullopt;
+  // Even a new file is written under a temporary name: a process killed
+  // meanwhile leaves no part of it under its own.
   const std::string temporary = TemporaryPathBeside(target);
   WString wide_temporary = Utf8ToUtf16(temporary);
-  fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        replacing ? 0600 : (read_only ? 0444 : 0666));
   if (fd < 0) return std::nullopt;
   OutputFile out(fd, std::move(wide_target), std::move(wide_temporary));
   // The replacement keeps the permission bits of the file it replaces.
-  if (::fchmod(fd, KeptMode(info, fd) & (read_only ? 07555 : 07777)) != 0) return std::nullopt;
+  if (replacing && ::fchmod(fd, KeptMode(info, fd) & (read_only ? 07555 : 07777)) != 0) return std::nullopt;
   return out;
+}
+
+void OutputFile::SyncFoldersOf(const std::vector<WString>& paths) {
+  std::string last_folder;
+  for (const WString& path : paths) {
+    const std::string native = NativePath(path.c_str());
+    std::string folder = native.substr(0, native.rfind('/') + 1);
+    // Items come folder by folder: a folder once for a run of its files.
+    if (!last_folder.empty() && folder == last_folder) continue;
+    SyncDirectoryOf(native);
+    last_folder = std::move(folder);
+  }
 }
 
 bool PathExists(const WChar* path) {

@@ -219,12 +219,6 @@ bool ReplaceFileAtomically(const WChar* path, std::string_view bytes) {
   return false;
 }
 
-namespace {
-
-bool IsAlreadyThere(DWORD error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
-
-}  // namespace
-
 std::optional<OutputFile> OutputFile::Create(const WChar* path, std::uint32_t attributes) {
   if (IsNullOrEmpty(path)) return std::nullopt;
   DWORD flags =
@@ -234,22 +228,18 @@ std::optional<OutputFile> OutputFile::Create(const WChar* path, std::uint32_t at
   // made: from then on the OutputFile owns it, and removes it unless it is
   // committed.
   WString target = path;
-  // A new file is the common case: one call makes it, under its own name.
-  HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, flags, nullptr);
-  if (file != INVALID_HANDLE_VALUE) {
-    return OutputFile(reinterpret_cast<std::intptr_t>(file), std::move(target), WString());
-  }
-  if (!IsAlreadyThere(GetLastError())) return std::nullopt;
   // Wine lets root replace a read-only file; Windows never does.
   const DWORD existing = GetFileAttributesW(path);
-  if (existing == INVALID_FILE_ATTRIBUTES || (existing & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+  if (existing != INVALID_FILE_ATTRIBUTES && (existing & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
     return std::nullopt;
   }
+  // Even a new file is written under a temporary name: a process killed
+  // meanwhile leaves no part of it under its own.
   const std::wstring full = FullPath(path);
   if (full.empty()) return std::nullopt;
   std::wstring temporary = full.substr(0, full.rfind(L'\\') + 1) + TemporaryName();
   if (temporary.size() >= kMaxPath) temporary = LongPathForm(temporary);
-  file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, flags, nullptr);
+  HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, flags, nullptr);
   if (file == INVALID_HANDLE_VALUE) return std::nullopt;
   return OutputFile(reinterpret_cast<std::intptr_t>(file), std::move(target), std::move(temporary));
 }
@@ -273,6 +263,14 @@ bool OutputFile::SetTimes(const FileTimes& times) {
   return SetFileTime(AsHandle(handle_.value()), times.creation != 0 ? &creation : nullptr,
                      times.access != 0 ? &access : nullptr, times.write != 0 ? &write : nullptr);
 }
+
+// The system writes files out by itself; Flush waits for each.
+void OutputFile::StartWriteOut() {}
+
+bool OutputFile::Flush() { return pending_ && FlushFileBuffers(AsHandle(handle_.value())) != 0; }
+
+// MOVEFILE_WRITE_THROUGH returned once the rename was on the disk.
+void OutputFile::SyncFoldersOf(const std::vector<WString>& /*paths*/) {}
 
 bool OutputFile::PutInPlace(const WString& from, const WString& to) { return MoveOver(from, to); }
 

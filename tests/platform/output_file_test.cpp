@@ -1,5 +1,5 @@
-// OutputFile: a file takes its name only when committed, and until then a
-// file that stood there stays exactly as it was.
+// OutputFile: a file takes its name only when committed (new files too),
+// and until then a file that stood there stays exactly as it was.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,6 +7,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "support/test_files.h"
@@ -50,11 +51,21 @@ class OutputFileTest : public test::TempDirTest {
 
 constexpr std::uint64_t kTime2001 = (978307200ull + 11644473600ull) * 10000000;  // 2001-01-01 UTC
 
-TEST_F(OutputFileTest, ANewFileTakesItsNameAtOnceAndIsRemovedUnlessCommitted) {
+// The library's temporary files: ".kiv<pid>-<n>.tmp" on POSIX, "~kiv<pid>-<n>.tmp" on Windows.
+bool IsTemporaryName(const std::string& name) {
+  const std::string start = name.substr(0, 4);
+  return (start == ".kiv" || start == "~kiv") && name.size() > 8 && name.substr(name.size() - 4) == ".tmp";
+}
+
+TEST_F(OutputFileTest, ANewFileTakesItsNameOnlyWhenCommittedAndIsRemovedUnlessCommitted) {
   {
     auto out = Create(dir_ / "kept.bin");
     ASSERT_TRUE(out);
     ASSERT_TRUE(out->Write("new", 3));
+    // A process killed now leaves no part of the file under its name.
+    const std::set<std::string> names = Names();
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_TRUE(IsTemporaryName(*names.begin())) << *names.begin();
     ASSERT_TRUE(out->Commit({kTime2001, kTime2001, kTime2001}));
     EXPECT_FALSE(out->Commit({0, 0, 0})) << "once";
   }
@@ -94,6 +105,33 @@ TEST_F(OutputFileTest, AnExistingFileIsReplacedOnlyByACommit) {
     }
     EXPECT_EQ(Names(), (std::set<std::string>{"target.txt"})) << commit;
   }
+}
+
+// The steps of Commit taken apart, as an extraction takes them for many
+// files: all written and finished, then all flushed, then all placed.
+TEST_F(OutputFileTest, FilesFlushedTogetherTakeTheirNamesWhenPlaced) {
+  MakeOld(dir_ / "old.txt");
+  std::vector<OutputFile> files;
+  for (const char* name : {"old.txt", "new.txt"}) {
+    auto out = Create(dir_ / name);
+    ASSERT_TRUE(out);
+    ASSERT_TRUE(out->Write(name, 7));
+    out->Finish({0, 0, kTime2001});
+    files.push_back(std::move(*out));
+  }
+  for (OutputFile& file : files) EXPECT_TRUE(file.Flush());
+  ExpectOld(dir_ / "old.txt");
+  EXPECT_EQ(Names().size(), 3u) << "the old file and two temporary files";
+  std::vector<WString> paths;
+  for (OutputFile& file : files) {
+    ASSERT_TRUE(file.Place());
+    paths.push_back(file.path());
+  }
+  OutputFile::SyncFoldersOf(paths);
+  EXPECT_EQ(Names(), (std::set<std::string>{"old.txt", "new.txt"}));
+  EXPECT_EQ(Content(dir_ / "old.txt"), "old.txt");
+  EXPECT_EQ(Content(dir_ / "new.txt"), "new.txt");
+  EXPECT_FALSE(files[0].Flush()) << "placed already";
 }
 
 TEST_F(OutputFileTest, ReadOnlyFilesAndFoldersAreRefusedAndLeftAsTheyWere) {

@@ -268,15 +268,24 @@ ArchiveResult ArchiveReader::ExtractFile(const ArchiveItem& item, const EntryFac
 }
 
 bool ArchiveReader::PlaceWrittenFiles() {
-  std::size_t flushed = 0;
-  while (flushed < unplaced_.size() && unplaced_[flushed].Flush()) ++flushed;
-  std::vector<WString> placed;
-  for (std::size_t i = 0; i < flushed; ++i) {
-    if (unplaced_[i].Place()) placed.push_back(unplaced_[i].path());
+  // Also called by the destructor, while an exception unwinds: nothing may
+  // leave here. Memory that runs out on the way fails the placing, and the
+  // files not yet placed are removed.
+  bool all = false;
+  try {
+    std::size_t flushed = 0;
+    while (flushed < unplaced_.size() && unplaced_[flushed].Flush()) ++flushed;
+    std::vector<WString> placed;
+    placed.reserve(flushed);
+    for (std::size_t i = 0; i < flushed; ++i) {
+      if (unplaced_[i].Place()) placed.push_back(unplaced_[i].path());
+    }
+    all = placed.size() == unplaced_.size();
+    platform::OutputFile::SyncFoldersOf(placed);
+  } catch (...) {
+    all = false;
   }
-  const bool all = placed.size() == unplaced_.size();
   unplaced_.clear();  // discards the rest
-  platform::OutputFile::SyncFoldersOf(placed);
   return all;
 }
 

@@ -318,10 +318,10 @@ void OutputFile::SyncFoldersOf(const std::vector<WString>& paths) {
   std::string last_folder;
   for (const WString& path : paths) {
     const std::string native = NativePath(path.c_str());
-    std::string folder = native.substr(0, native.rfind('/') + 1);
+    std::string folder = DirectoryOf(native);
     // Items come folder by folder: a folder once for a run of its files.
     if (!last_folder.empty() && folder == last_folder) continue;
-    SyncDirectoryOf(native);
+    SyncDirectory(folder);
     last_folder = std::move(folder);
   }
 }

@@ -273,8 +273,7 @@ bool ArchiveReader::PlaceWrittenFiles() {
   // files not yet placed are removed.
   bool all = false;
   try {
-    std::size_t flushed = 0;
-    while (flushed < unplaced_.size() && unplaced_[flushed].Flush()) ++flushed;
+    const std::size_t flushed = platform::OutputFile::FlushAll(unplaced_);
     std::vector<WString> placed;
     placed.reserve(flushed);
     for (std::size_t i = 0; i < flushed; ++i) {

@@ -172,6 +172,11 @@ class OutputFile {
   // Closes and removes the file written, unless it was placed: the path
   // holds what it held.
   void Discard();
+  // Flushes the files that wait to be placed, all at once where the system
+  // can (Linux: one sync of their file system, which waits for the disk once
+  // instead of once per file). Gives how many of the first files are on
+  // the disk: all, or those before the first that failed.
+  static std::size_t FlushAll(std::vector<OutputFile>& files);
   // Makes the renames of the files placed at `paths` durable: on POSIX each
   // of their folders is synced once; on Windows the rename wrote through.
   static void SyncFoldersOf(const std::vector<WString>& paths);

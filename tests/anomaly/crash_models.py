@@ -10,7 +10,8 @@
   half-way through one (a block boundary), but never holds bytes that were
   not written there.
 - pessimistic: only fsync and fdatasync of a file make its data persist, and
-  only fsync of a folder makes its entries persist; anything else may be
+  only fsync of a folder makes its entries persist (syncfs does both for
+  everything issued before it); anything else may be
   lost independently, and a write that is not synced may be lost, persist
   as zeros, or be torn (its first half, the rest zeros).
 
@@ -83,6 +84,21 @@ def _assemble(issued, kept_folder_ops, data_by_inode):
     return out
 
 
+def _synced_through(issued):
+    """Per file, the index of the last sync that forced its data: an fsync of it, or a syncfs after it was
+    written."""
+    synced, written = {}, set()
+    for index, op in enumerate(issued):
+        if op.kind == "write":
+            written.add(op.inode)
+        elif op.kind == "fsync":
+            synced[op.inode] = index
+        elif op.kind == "syncfs":
+            for inode in written:
+                synced[inode] = index
+    return synced
+
+
 def _writes_by_inode(issued, forced_through):
     """Per file, its forced writes (issued before its last sync) and its free ones."""
     forced, free = {}, {}
@@ -115,16 +131,16 @@ def _data_choices(forced, free, fates):
 def ext4_ordered_states(ops):
     for end in range(len(ops) + 1):
         issued = ops[:end]
-        committed = _last_index(issued, lambda op: op.kind in ("fsync", "fsync_dir"))
+        committed = _last_index(issued, lambda op: op.kind in ("fsync", "fsync_dir", "syncfs"))
         folder_ops = [i for i, op in enumerate(issued) if op.is_directory_op]
         cuts = [i for i in folder_ops if i > committed]
         for cut_count in range(len(cuts) + 1):
             kept = {i for i in folder_ops if i <= committed} | set(cuts[:cut_count])
             # Data forced: before a sync of the file, or before a rename of it that persisted.
-            forced_through = {}
+            forced_through = _synced_through(issued)
             for index, op in enumerate(issued):
-                if op.kind == "fsync" or (op.kind == "rename" and index in kept):
-                    forced_through[op.inode] = index
+                if op.kind == "rename" and index in kept:
+                    forced_through[op.inode] = max(index, forced_through.get(op.inode, -1))
             forced, free = _writes_by_inode(issued, forced_through)
 
             def fates(writes):
@@ -158,13 +174,10 @@ def pessimistic_states(ops):
         for index, op in enumerate(issued):
             if not op.is_directory_op:
                 continue
-            synced = any(later.kind == "fsync_dir" and later.path in op.folders() for later in issued[index + 1:])
+            synced = any(later.kind == "syncfs" or (later.kind == "fsync_dir" and later.path in op.folders())
+                         for later in issued[index + 1:])
             (forced_folder_ops.add if synced else free_folder_ops.append)(index)
-        forced_through = {}
-        for index, op in enumerate(issued):
-            if op.kind == "fsync":
-                forced_through[op.inode] = index
-        forced, free = _writes_by_inode(issued, forced_through)
+        forced, free = _writes_by_inode(issued, _synced_through(issued))
         for subset in _subsets(free_folder_ops):
             kept = forced_folder_ops | set(subset)
             for data in _data_choices(forced, free, lambda writes: ["lost", "zero", "torn"]):

@@ -277,7 +277,7 @@ def check_trace(operation, work, start_files, start_folders, ops, expectations, 
 
 
 def without_flushes(ops):
-    return [op for op in ops if op.kind not in ("fsync", "fsync_dir")]
+    return [op for op in ops if op.kind not in ("fsync", "fsync_dir", "syncfs")]
 
 
 def in_place(ops, watched):

@@ -13,14 +13,15 @@ import re
 import subprocess
 
 TRACED_CALLS = ("open,openat,creat,write,pwrite64,writev,pwritev,close,rename,renameat,renameat2,unlink,unlinkat,"
-                "mkdir,mkdirat,rmdir,fsync,fdatasync,ftruncate,truncate,lseek,dup,dup2,dup3")
+                "mkdir,mkdirat,rmdir,fsync,fdatasync,syncfs,ftruncate,truncate,lseek,dup,dup2,dup3")
 STRACE = ["strace", "-f", "-qq", "-y", "-xx", "-s", "16777216", "-e", "trace=" + TRACED_CALLS]
 
 
 @dataclasses.dataclass
 class Op:
     """One operation. kind: create (path, inode), truncate (inode, size), write (inode, offset, data),
-    rename (path -> target, inode), unlink (path, inode), mkdir (path), fsync (inode), fsync_dir (path)."""
+    rename (path -> target, inode), unlink (path, inode), mkdir (path), fsync (inode), fsync_dir (path),
+    syncfs (the whole file system: every file's data and every folder's entries)."""
     kind: str
     path: str = ""
     target: str = ""
@@ -231,6 +232,9 @@ def parse(text, root, start_files, cwd):
                 ops.append(Op("fsync_dir", path=known[3]))
             else:
                 ops.append(Op("fsync", inode=known[0]))
+        elif name == "syncfs":
+            if known_descriptor(pid, args[0]) is not None:
+                ops.append(Op("syncfs"))
         elif name == "close":
             fd, _ = _descriptor(args[0])
             descriptors.pop((pid, int(fd)), None)

@@ -119,7 +119,7 @@ TEST_F(OutputFileTest, FilesFlushedTogetherTakeTheirNamesWhenPlaced) {
     out->Finish({0, 0, kTime2001});
     files.push_back(std::move(*out));
   }
-  for (OutputFile& file : files) EXPECT_TRUE(file.Flush());
+  EXPECT_EQ(OutputFile::FlushAll(files), files.size());
   ExpectOld(dir_ / "old.txt");
   EXPECT_EQ(Names().size(), 3u) << "the old file and two temporary files";
   std::vector<WString> paths;

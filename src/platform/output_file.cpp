@@ -24,6 +24,12 @@ void OutputFile::Finish(const FileTimes& times) {
   StartWriteOut();
 }
 
+std::size_t OutputFile::FlushEach(std::vector<OutputFile>& files) {
+  std::size_t flushed = 0;
+  while (flushed < files.size() && files[flushed].Flush()) ++flushed;
+  return flushed;
+}
+
 bool OutputFile::Place() {
   if (!pending_) return false;
   if (handle_.Close() && PutInPlace(temporary_, path_)) {

@@ -187,6 +187,10 @@ class OutputFile {
   OutputFile(std::intptr_t handle, WString path, WString temporary)
       : handle_(handle), path_(std::move(path)), temporary_(std::move(temporary)) {}
 
+  // FlushAll's way where the system has no faster one: a Flush of each file
+  // in turn.
+  static std::size_t FlushEach(std::vector<OutputFile>& files);
+
   // Each platform's own.
   bool SetTimes(const FileTimes& times);
   void StartWriteOut();

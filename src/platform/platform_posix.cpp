@@ -163,9 +163,7 @@ std::size_t OutputFile::FlushAll(std::vector<OutputFile>& files) {
   }
   if (one_file_system) return ::syncfs(static_cast<int>(files[0].handle_.value())) == 0 ? files.size() : 0;
 #endif
-  std::size_t flushed = 0;
-  while (flushed < files.size() && files[flushed].Flush()) ++flushed;
-  return flushed;
+  return FlushEach(files);
 }
 
 bool OutputFile::PutInPlace(const WString& from, const WString& to) {

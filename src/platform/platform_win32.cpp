@@ -270,11 +270,7 @@ void OutputFile::StartWriteOut() {}
 bool OutputFile::Flush() { return pending_ && FlushFileBuffers(AsHandle(handle_.value())) != 0; }
 
 // A volume is flushed whole only by an administrator: file by file.
-std::size_t OutputFile::FlushAll(std::vector<OutputFile>& files) {
-  std::size_t flushed = 0;
-  while (flushed < files.size() && files[flushed].Flush()) ++flushed;
-  return flushed;
-}
+std::size_t OutputFile::FlushAll(std::vector<OutputFile>& files) { return FlushEach(files); }
 
 // MOVEFILE_WRITE_THROUGH returned once the rename was on the disk.
 void OutputFile::SyncFoldersOf(const std::vector<WString>& /*paths*/) {}

@@ -1,12 +1,14 @@
 #include "platform/volume_walk.h"
 
+#include "common/c_locale_ctype.h"
+
 namespace kiv::platform {
 
 namespace {
 
 bool IsSeparator(WChar unit) { return unit == '\\' || unit == '/'; }
 
-bool IsDriveLetter(WChar unit) { return (unit >= 'A' && unit <= 'Z') || (unit >= 'a' && unit <= 'z'); }
+bool IsDriveLetter(WChar unit) { return ctype::IsAlpha(unit); }
 
 // Past `components` components that follow `from`, each with its separator
 // when there is one.
@@ -27,9 +29,8 @@ std::size_t DriveRootLength(WStringView path, std::size_t from) {
 bool StartsWithCaseless(WStringView text, std::size_t from, std::string_view ascii_upper) {
   if (text.size() < from + ascii_upper.size()) return false;
   for (std::size_t i = 0; i < ascii_upper.size(); ++i) {
-    WChar unit = text[from + i];
-    if (unit >= 'a' && unit <= 'z') unit = static_cast<WChar>(unit - 'a' + 'A');
-    if (IsSeparator(ascii_upper[i]) ? !IsSeparator(unit) : unit != ascii_upper[i]) return false;
+    const WChar unit = text[from + i];
+    if (IsSeparator(ascii_upper[i]) ? !IsSeparator(unit) : ctype::ToUpper(unit) != ascii_upper[i]) return false;
   }
   return true;
 }

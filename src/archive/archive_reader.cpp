@@ -262,6 +262,18 @@ ArchiveResult ArchiveReader::ExtractFile(const ArchiveItem& item, const EntryFac
     return copied;
   }
   out->Finish({item.creation_time, item.access_time, item.write_time});
+  // A new file takes its name at once; one that replaces a file waits to be
+  // flushed with others first, so that no crash loses the old one.
+  switch (out->PlaceIfNew()) {
+    case platform::OutputFile::Placing::kPlaced:
+      return R::ArchiveOk;
+    case platform::OutputFile::Placing::kRefused:
+      return R::ArchiveFileUnavailable;
+    case platform::OutputFile::Placing::kFailed:
+      return R::ArchiveWriteError;
+    case platform::OutputFile::Placing::kReplaces:
+      break;
+  }
   unplaced_.push_back(std::move(*out));
   if (unplaced_.size() < files_per_flush_) return R::ArchiveOk;
   return PlaceWrittenFiles() ? R::ArchiveOk : R::ArchiveWriteError;

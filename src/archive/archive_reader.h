@@ -91,9 +91,10 @@ class ArchiveReader {
   // Another bound for inflating in one piece (0: everything streams), for
   // the tests and the fuzz target that hold both ways to the same checks.
   void set_whole_inflate_limit(std::uint64_t bytes) { whole_inflate_limit_ = bytes; }
-  // How many extracted files wait, complete under their temporary names,
-  // to be flushed together and then renamed (1: each file on its own, the
-  // default). A flush of many files waits about as long as one.
+  // How many extracted files that replace one wait, complete under their
+  // temporary names, to be flushed together and then renamed (1: each file
+  // on its own, the default). A flush of many files waits about as long as
+  // one. A new file takes its name at once, without a flush.
   void set_files_per_flush(std::size_t files) { files_per_flush_ = files == 0 ? 1 : files; }
   // Flushes the files that wait, then renames each to its name and syncs
   // their folders. A file that does not flush is removed, and so are the

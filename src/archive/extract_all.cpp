@@ -9,10 +9,10 @@ namespace kiv::archive {
 
 namespace {
 
-// Files written, then flushed together before they are renamed: 2,000
-// small files took 20 s flushed one by one, 3.2 s in groups of 64 and 1.6 s
-// in groups of 256 (bench/unzip_all's archive, a loaded virtual disk). Each
-// file waiting holds a descriptor (a handle on Windows).
+// Files that replace one, written, then flushed together before they are
+// renamed: 2,000 small files took 20 s flushed one by one, 3.2 s in groups
+// of 64 and 1.6 s in groups of 256 (bench/unzip_all's archive, a loaded
+// virtual disk). Each file waiting holds a descriptor (a handle on Windows).
 constexpr std::size_t kFilesPerFlush = 256;
 
 // `checked` holds the folders of the last item found free of links: items

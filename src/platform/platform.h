@@ -133,20 +133,29 @@ std::optional<std::uint64_t> LocalFileTimeToUtc(std::uint64_t local);
 // temporary file).
 class OutputFile {
  public:
-  // Refuses (nothing) what stands at `path` and must not be replaced: a
-  // directory, a read-only file (as Windows refuses it, even to a user who
-  // could write it anyway), a symbolic link or other non-regular file on
-  // POSIX. `attributes` are Windows flags: on POSIX read-only becomes the
-  // lack of write permission, the others have no effect there, and a
-  // replaced file's permission bits carry over (the set-user-ID and
-  // set-group-ID bits only where the new file has the old owner and group:
-  // it belongs to the user who writes it).
+  // What stands at `path` and must not be replaced is refused: a directory,
+  // a read-only file (as Windows refuses it, even to a user who could write
+  // it anyway), a symbolic link or other non-regular file on POSIX. Windows
+  // looks first and Create gives nothing; POSIX looks only when the file is
+  // placed, and PlaceIfNew refuses. `attributes` are Windows flags: on
+  // POSIX read-only becomes the lack of write permission, the others have
+  // no effect there, and a replaced file's permission bits carry over (the
+  // set-user-ID and set-group-ID bits only where the new file has the old
+  // owner and group: it belongs to the user who writes it).
   static std::optional<OutputFile> Create(const WChar* path, std::uint32_t attributes);
+
+  enum class Placing {
+    kPlaced,    // nothing stood at the path: the file is there now
+    kReplaces,  // a file that this one may replace stands there: Place it
+    kRefused,   // what stands there must not be replaced: discarded
+    kFailed,    // closing or the rename failed: discarded
+  };
 
   OutputFile(OutputFile&& other) noexcept
       : handle_(std::move(other.handle_)),
         path_(std::move(other.path_)),
         temporary_(std::move(other.temporary_)),
+        replaces_(other.replaces_),
         pending_(other.pending_) {
     other.pending_ = false;
   }
@@ -155,51 +164,58 @@ class OutputFile {
 
   // Writes all `size` bytes; false when the system took fewer (a full disk).
   bool Write(const void* bytes, std::size_t size);
-  // The file alone, durably: Finish, Flush, Place, then SyncFoldersOf its
-  // path. False when a step failed: then the file is discarded.
+  // The file alone, durably: Finish, Flush, PlaceIfNew or Place, then
+  // SyncFoldersOf its path. False when a step failed or the path was
+  // refused: then the file is discarded.
   bool Commit(const FileTimes& times);
   // Sets the times (creation, access and write; POSIX keeps access and
-  // write; one the system does not take leaves the time of writing) and
-  // has the system start writing the data out without waiting for it
-  // (Linux), so that a later Flush of many files waits once for them all.
+  // write; one the system does not take leaves the time of writing).
   void Finish(const FileTimes& times);
   // Waits until the data is on the disk (fsync, FlushFileBuffers). False
   // when the system reports a failure (a full disk may show only now).
   bool Flush();
-  // Closes the file and puts it at its path. False when closing or the
-  // rename failed: then the file is discarded.
+  // Closes the file and puts it at its path when nothing stands there; the
+  // rename itself refuses to replace, so that a file made meanwhile is not
+  // lost either. A new file needs no flush first: a crash leaves its path
+  // empty or holding what the system wrote out, and no old file is lost.
+  Placing PlaceIfNew();
+  // Closes a file that PlaceIfNew found replacing and puts it over the old
+  // one. False when closing or the rename failed: then the file is
+  // discarded.
   bool Place();
   // Closes and removes the file written, unless it was placed: the path
   // holds what it held.
   void Discard();
-  // Flushes the files that wait to be placed, all at once where the system
-  // can (Linux: one sync of their file system, which waits for the disk once
-  // instead of once per file). Gives how many of the first files are on
-  // the disk: all, or those before the first that failed.
+  // Flushes `files`, all at once where the system can (Linux: one sync of
+  // their file system, which waits for the disk once instead of once per
+  // file). Gives how many of the first files are on the disk: all, or those
+  // before the first that failed.
   static std::size_t FlushAll(std::vector<OutputFile>& files);
   // Makes the renames of the files placed at `paths` durable: on POSIX each
   // of their folders is synced once; on Windows the rename wrote through.
   static void SyncFoldersOf(const std::vector<WString>& paths);
 
   const WString& path() const { return path_; }
+  // A file stands at the path that this one is to replace: known once
+  // PlaceIfNew said so, on Windows from Create on.
+  bool replaces() const { return replaces_; }
 
  private:
-  OutputFile(std::intptr_t handle, WString path, WString temporary)
-      : handle_(handle), path_(std::move(path)), temporary_(std::move(temporary)) {}
-
-  // FlushAll's way where the system has no faster one: a Flush of each file
-  // in turn.
-  static std::size_t FlushEach(std::vector<OutputFile>& files);
+  OutputFile(std::intptr_t handle, WString path, WString temporary, bool replaces)
+      : handle_(handle), path_(std::move(path)), temporary_(std::move(temporary)), replaces_(replaces) {}
 
   // Each platform's own.
   bool SetTimes(const FileTimes& times);
-  void StartWriteOut();
+  // The files flushed by one call for them all; nothing where the system
+  // has no such call or they lie on several volumes.
+  static std::optional<bool> FlushTogether(std::vector<OutputFile>& files);
   static bool PutInPlace(const WString& from, const WString& to);
   static void Remove(const WString& path);
 
   FileHandle handle_;
   WString path_;
   WString temporary_;  // where the data goes
+  bool replaces_ = false;
   bool pending_ = true;
 };
 

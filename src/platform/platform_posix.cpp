@@ -138,47 +138,67 @@ bool OutputFile::SetTimes(const FileTimes& times) {
   return ::futimens(static_cast<int>(handle_.value()), both) == 0;
 }
 
-void OutputFile::StartWriteOut() {
-#ifdef __linux__
-  // A hint: an error here shows again at Flush.
-  ::sync_file_range(static_cast<int>(handle_.value()), 0, 0, SYNC_FILE_RANGE_WRITE);
-#endif
-}
-
 bool OutputFile::Flush() { return pending_ && ::fsync(static_cast<int>(handle_.value())) == 0; }
 
-std::size_t OutputFile::FlushAll(std::vector<OutputFile>& files) {
+std::optional<bool> OutputFile::FlushTogether(std::vector<OutputFile>& files) {
 #ifdef __linux__
   // A flush of each file waits for the disk's cache each time: 2,000 small
   // files took seven times as long as with one sync of the file system. It
   // reports the write-back errors of the whole file system since the files
   // were opened, theirs among them.
-  bool one_file_system = files.size() > 1;
   dev_t device = 0;
-  for (std::size_t i = 0; one_file_system && i < files.size(); ++i) {
+  for (std::size_t i = 0; i < files.size(); ++i) {
     struct stat info;
-    one_file_system = files[i].pending_ && ::fstat(static_cast<int>(files[i].handle_.value()), &info) == 0 &&
-                      (i == 0 || info.st_dev == device);
-    if (one_file_system) device = info.st_dev;
+    if (!files[i].pending_ || ::fstat(static_cast<int>(files[i].handle_.value()), &info) != 0 ||
+        (i > 0 && info.st_dev != device)) {
+      return std::nullopt;
+    }
+    device = info.st_dev;
   }
-  if (one_file_system) return ::syncfs(static_cast<int>(files[0].handle_.value())) == 0 ? files.size() : 0;
+  if (!files.empty()) return ::syncfs(static_cast<int>(files[0].handle_.value())) == 0;
+#else
+  static_cast<void>(files);
 #endif
-  return FlushEach(files);
+  return std::nullopt;
 }
 
 bool OutputFile::PutInPlace(const WString& from, const WString& to) {
   return ::rename(NativePath(from.c_str()).c_str(), NativePath(to.c_str()).c_str()) == 0;
 }
 
+namespace {
+
+// NativePath without the heap, for the steps that must not throw.
+bool NativePathIn(const WString& path, char (&native)[PATH_MAX]) {
+  if (!Utf16ToUtf8(path, native, sizeof native)) return false;
+  for (char* c = native; *c != 0; ++c) {
+    if (*c == '\\') *c = '/';
+  }
+  return true;
+}
+
+// Renames `from` to `to` unless something stands at `to` (then EEXIST).
+bool RenameUnlessTaken(const char* from, const char* to) {
+#ifdef RENAME_NOREPLACE
+  if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
+  // A file system or kernel that cannot refuse by itself.
+  if (errno != EINVAL && errno != ENOSYS) return false;
+#endif
+  struct stat info;
+  if (::lstat(to, &info) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return errno == ENOENT && ::rename(from, to) == 0;
+}
+
+}  // namespace
+
 // Without the heap: the file goes also when it is discarded because memory
 // ran out (while that exception unwinds, in a destructor).
 void OutputFile::Remove(const WString& path) {
   char native[PATH_MAX];
-  if (!Utf16ToUtf8(path, native, sizeof native)) return;
-  for (char* c = native; *c != 0; ++c) {
-    if (*c == '\\') *c = '/';
-  }
-  ::unlink(native);
+  if (NativePathIn(path, native)) ::unlink(native);
 }
 
 std::optional<std::uint64_t> FreeSpaceAt(const WChar* path) {
@@ -310,27 +330,68 @@ bool ReplaceFileAtomically(const WChar* path, std::string_view bytes) {
 std::optional<OutputFile> OutputFile::Create(const WChar* path, std::uint32_t attributes) {
   if (IsNullOrEmpty(path)) return std::nullopt;
   const std::string target = NativePath(path);
-  const bool read_only = (attributes & kAttributeReadOnly) != 0;
   // Whatever may throw (the copies of the paths) comes before a file is
   // made: from then on the OutputFile owns it, and removes it unless it is
-  // committed.
+  // placed.
   WString wide_target = path;
-  struct stat info;
-  const bool replacing = ::lstat(target.c_str(), &info) == 0;
-  // No write permission stands for the read-only attribute.
-  if (replacing && (!S_ISREG(info.st_mode) || (info.st_mode & S_IWUSR) == 0)) return std::nullopt;
-  if (!replacing && errno != ENOENT) return std::nullopt;
   // Even a new file is written under a temporary name: a process killed
-  // meanwhile leaves no part of it under its own.
+  // meanwhile leaves no part of it under its own. What stands at the path
+  // is looked at only when the file is placed (PlaceIfNew): a look at every
+  // new file's path cost about as much as its rename.
   const std::string temporary = TemporaryPathBeside(target);
   WString wide_temporary = Utf8ToUtf16(temporary);
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                        replacing ? 0600 : (read_only ? 0444 : 0666));
+  // No write permission stands for the read-only attribute.
+  const mode_t mode = (attributes & kAttributeReadOnly) != 0 ? 0444 : 0666;
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   if (fd < 0) return std::nullopt;
-  OutputFile out(fd, std::move(wide_target), std::move(wide_temporary));
-  // The replacement keeps the permission bits of the file it replaces.
-  if (replacing && ::fchmod(fd, KeptMode(info, fd) & (read_only ? 07555 : 07777)) != 0) return std::nullopt;
-  return out;
+  return OutputFile(fd, std::move(wide_target), std::move(wide_temporary), false);
+}
+
+OutputFile::Placing OutputFile::PlaceIfNew() {
+  if (!pending_) return Placing::kFailed;
+  if (replaces_) return Placing::kReplaces;
+  char from[PATH_MAX];
+  char to[PATH_MAX];
+  if (!NativePathIn(temporary_, from) || !NativePathIn(path_, to) || !handle_.Close()) {
+    Discard();
+    return Placing::kFailed;
+  }
+  if (RenameUnlessTaken(from, to)) {
+    pending_ = false;
+    return Placing::kPlaced;
+  }
+  if (errno != EEXIST) {
+    Discard();
+    return Placing::kFailed;
+  }
+  struct stat old;
+  // A directory, a link or a device stays, and so does a file without
+  // write permission (the read-only attribute).
+  if (::lstat(to, &old) != 0 || !S_ISREG(old.st_mode) || (old.st_mode & S_IWUSR) == 0) {
+    Discard();
+    return Placing::kRefused;
+  }
+  // The temporary file again, to take the old file's permission bits and
+  // to be flushed before it replaces it.
+  const int fd = ::open(from, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    Discard();
+    return Placing::kFailed;
+  }
+  handle_ = FileHandle(fd);
+  struct stat written;
+  const bool read_only = ::fstat(fd, &written) == 0 && (written.st_mode & S_IWUSR) == 0;
+  if (::fchmod(fd, KeptMode(old, fd) & (read_only ? 07555 : 07777)) != 0) {
+    Discard();
+    return Placing::kFailed;
+  }
+  replaces_ = true;
+#ifdef __linux__
+  // Written out from now on, so that the flush of many files waits once.
+  // A hint: an error here shows again at the flush.
+  ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+  return Placing::kReplaces;
 }
 
 void OutputFile::SyncFoldersOf(const std::vector<WString>& paths) {

@@ -172,13 +172,14 @@ bool WriteAllAndFlush(HANDLE file, std::string_view bytes) {
   return FlushFileBuffers(file) != 0;
 }
 
-bool MoveOver(const std::wstring& from, const std::wstring& to) {
+// MoveFileExW with `flags`, tried again for a while when a scanner holds a file.
+bool MoveTrying(const std::wstring& from, const std::wstring& to, DWORD flags) {
   // GetTickCount wraps after 49.7 days, but the unsigned difference of two
   // readings less than that apart is the time between them.
   const DWORD start = GetTickCount();
   DWORD pause = 1;
   for (;;) {
-    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+    if (MoveFileExW(from.c_str(), to.c_str(), flags)) return true;
     const DWORD error = GetLastError();
     const DWORD waited = GetTickCount() - start;
     if ((error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) || waited >= kReplaceRetryMilliseconds) {
@@ -187,6 +188,10 @@ bool MoveOver(const std::wstring& from, const std::wstring& to) {
     Sleep(static_cast<DWORD>(std::min<ULONGLONG>(pause, kReplaceRetryMilliseconds - waited)));
     pause = std::min(pause * 2, kLongestRetryPause);
   }
+}
+
+bool MoveOver(const std::wstring& from, const std::wstring& to) {
+  return MoveTrying(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
 }
 
 }  // namespace
@@ -241,7 +246,8 @@ std::optional<OutputFile> OutputFile::Create(const WChar* path, std::uint32_t at
   if (temporary.size() >= kMaxPath) temporary = LongPathForm(temporary);
   HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, flags, nullptr);
   if (file == INVALID_HANDLE_VALUE) return std::nullopt;
-  return OutputFile(reinterpret_cast<std::intptr_t>(file), std::move(target), std::move(temporary));
+  return OutputFile(reinterpret_cast<std::intptr_t>(file), std::move(target), std::move(temporary),
+                    existing != INVALID_FILE_ATTRIBUTES);
 }
 
 bool OutputFile::Write(const void* bytes, std::size_t size) {
@@ -264,13 +270,23 @@ bool OutputFile::SetTimes(const FileTimes& times) {
                      times.access != 0 ? &access : nullptr, times.write != 0 ? &write : nullptr);
 }
 
-// The system writes files out by itself; Flush waits for each.
-void OutputFile::StartWriteOut() {}
-
 bool OutputFile::Flush() { return pending_ && FlushFileBuffers(AsHandle(handle_.value())) != 0; }
 
+OutputFile::Placing OutputFile::PlaceIfNew() {
+  if (!pending_) return Placing::kFailed;
+  if (replaces_) return Placing::kReplaces;
+  if (handle_.Close() && MoveTrying(temporary_, path_, 0)) {
+    pending_ = false;
+    return Placing::kPlaced;
+  }
+  // A file made at the path since Create, by another program: left as it is.
+  const DWORD error = GetLastError();
+  Discard();
+  return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? Placing::kRefused : Placing::kFailed;
+}
+
 // A volume is flushed whole only by an administrator: file by file.
-std::size_t OutputFile::FlushAll(std::vector<OutputFile>& files) { return FlushEach(files); }
+std::optional<bool> OutputFile::FlushTogether(std::vector<OutputFile>& /*files*/) { return std::nullopt; }
 
 // MOVEFILE_WRITE_THROUGH returned once the rename was on the disk.
 void OutputFile::SyncFoldersOf(const std::vector<WString>& /*paths*/) {}

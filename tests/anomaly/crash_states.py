@@ -11,8 +11,13 @@ disk), builds each state on a copy of the starting folder and checks it:
   content the call renamed into place whole (a call that writes several
   values renames several), or nothing after the call removed it; once the
   call returned success, its final content;
-- an extracted item is absent, the old file, or the whole new file; once
-  the extraction returned success, the new file;
+- an extracted item that replaces a file is the old file or the whole new
+  one, and once the extraction returned success the new one; a new item
+  (no file stood at its path) is absent or the whole new file, and once
+  the extraction returned success, the new file if the process was killed.
+  It is not flushed: a disk that stops (the pessimistic model) may also
+  leave it empty, or with zeros where its data was not written out, but
+  never with other bytes;
 - nothing else but the library's temporary files (".kiv<pid>-<n>.tmp").
 
 Negative controls run the same checks over edited traces (the flushes
@@ -105,6 +110,10 @@ OPERATIONS = [
 ]
 
 
+# The operations whose checks are also run over edited traces that must fail.
+CONTROLLED = ("list-save", "config-value", "extract-over-existing", "extract-into-empty")
+
+
 def snapshot(root):
     """{relative path: bytes} of the files below root, the driver excepted; and the folders."""
     files, folders = {}, set()
@@ -192,13 +201,16 @@ class Expectations:
             for path in operation.watched:
                 self.allowed[path] |= {None, final_files.get(path)}
 
-    def faults(self, files, returned):
+    def faults(self, files, returned, model):
         out = []
         for path in self.operation.watched:
             got = files.get(path)
+            new_item = self.operation.items and self.start_files.get(path) is None
+            if new_item and model == "pessimistic" and written_out_in_part(got, self.final_files.get(path)):
+                continue
             if got not in self.allowed[path]:
                 out.append(f"{path}: {describe(got)}, neither old nor a whole new version")
-            elif returned and got != self.final_files.get(path):
+            elif returned and got != self.final_files.get(path) and not (new_item and model != "killed"):
                 out.append(f"{path}: {describe(got)} after the call returned, not its final content")
         for path, data in files.items():
             if path in self.allowed or TEMPORARY.match(os.path.basename(path)):
@@ -206,6 +218,16 @@ class Expectations:
             if self.start_files.get(path) != data:
                 out.append(f"{path}: unexpected file ({describe(data)})")
         return out
+
+
+def written_out_in_part(got, final):
+    """Absent, or no longer than `final`, each byte either its own or zero: what a disk that stops keeps of a file
+    that was not flushed."""
+    if got is None:
+        return True
+    if final is None or len(got) > len(final):
+        return False
+    return all(g == f or g == 0 for g, f in zip(got, final))
 
 
 def describe(data):
@@ -264,7 +286,7 @@ def check_trace(operation, work, start_files, start_folders, ops, expectations, 
                 continue
             seen.add(key)
             build_state(work, state_root, start_files, files, folders)
-            found = expectations.faults(read_state(state_root), returned)
+            found = expectations.faults(read_state(state_root), returned, model)
             if found and len(faults) < 5:
                 faults.append(f"after {end} of {len(ops)} operations: " + "; ".join(found))
                 if keep:
@@ -342,11 +364,14 @@ def main():
                 failed = True
                 for fault in faults:
                     print(f"       {model}: {fault}")
-            if args.no_controls or operation.name not in ("list-save", "config-value", "extract-over-existing"):
+            if args.no_controls or operation.name not in CONTROLLED:
                 continue
-            # The checker's teeth: the same call without its flushes, and written in place.
+            # The checker's teeth: the same call without its flushes, and written in place (new items are not
+            # flushed anyway).
             controls = {"without flushes": (without_flushes(ops), ("ext4", "pessimistic")),
                         "in place": (in_place(without_flushes(ops), operation.watched), ("killed", "ext4"))}
+            if operation.name == "extract-into-empty":
+                del controls["without flushes"]
             for control, (edited, must_fail) in controls.items():
                 results = check_trace(operation, work, start_files, start_folders, edited, expectations)
                 caught = [m for m in must_fail if results[m][2]]

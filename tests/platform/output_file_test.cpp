@@ -108,45 +108,85 @@ TEST_F(OutputFileTest, AnExistingFileIsReplacedOnlyByACommit) {
 }
 
 // The steps of Commit taken apart, as an extraction takes them for many
-// files: all written and finished, then all flushed, then all placed.
-TEST_F(OutputFileTest, FilesFlushedTogetherTakeTheirNamesWhenPlaced) {
+// files: each written and finished; a new one placed at once, without a
+// flush; those that replace a file flushed together, then placed.
+TEST_F(OutputFileTest, ANewFileIsPlacedAtOnceAndAReplacementWaitsForItsFlush) {
   MakeOld(dir_ / "old.txt");
-  std::vector<OutputFile> files;
+  std::vector<OutputFile> waiting;
   for (const char* name : {"old.txt", "new.txt"}) {
     auto out = Create(dir_ / name);
     ASSERT_TRUE(out);
     ASSERT_TRUE(out->Write(name, 7));
     out->Finish({0, 0, kTime2001});
-    files.push_back(std::move(*out));
+    const bool replacing = std::string(name) == "old.txt";
+    EXPECT_EQ(out->PlaceIfNew(), replacing ? OutputFile::Placing::kReplaces : OutputFile::Placing::kPlaced) << name;
+    EXPECT_EQ(out->replaces(), replacing) << name;
+    if (replacing) waiting.push_back(std::move(*out));
   }
-  EXPECT_EQ(OutputFile::FlushAll(files), files.size());
+  EXPECT_EQ(Content(dir_ / "new.txt"), "new.txt");
   ExpectOld(dir_ / "old.txt");
-  EXPECT_EQ(Names().size(), 3u) << "the old file and two temporary files";
-  std::vector<WString> paths;
-  for (OutputFile& file : files) {
-    ASSERT_TRUE(file.Place());
-    paths.push_back(file.path());
-  }
-  OutputFile::SyncFoldersOf(paths);
+  EXPECT_EQ(Names().size(), 3u) << "the old file, the new one and a temporary file";
+  EXPECT_EQ(OutputFile::FlushAll(waiting), waiting.size());
+  ExpectOld(dir_ / "old.txt");
+  ASSERT_TRUE(waiting[0].Place());
+  OutputFile::SyncFoldersOf({waiting[0].path()});
   EXPECT_EQ(Names(), (std::set<std::string>{"old.txt", "new.txt"}));
   EXPECT_EQ(Content(dir_ / "old.txt"), "old.txt");
-  EXPECT_EQ(Content(dir_ / "new.txt"), "new.txt");
-  EXPECT_FALSE(files[0].Flush()) << "placed already";
+  EXPECT_EQ(fs::status(dir_ / "old.txt").permissions(), old_permissions_) << "the old file's permissions";
+  EXPECT_FALSE(waiting[0].Flush()) << "placed already";
 }
 
-TEST_F(OutputFileTest, ReadOnlyFilesAndFoldersAreRefusedAndLeftAsTheyWere) {
+// A new file never takes the place of one that appeared while it was
+// written, and a file Create did not look at is never renamed over one.
+TEST_F(OutputFileTest, AFileMadeMeanwhileIsNotReplacedUnseen) {
+  auto out = Create(dir_ / "raced.txt");
+  ASSERT_TRUE(out);
+  ASSERT_TRUE(out->Write("mine", 4));
+  MakeOld(dir_ / "raced.txt");
+  const OutputFile::Placing placing = out->PlaceIfNew();
+  // POSIX learns of it here and replaces it like any old file; Windows,
+  // which looked at Create, leaves it.
+  ASSERT_TRUE(placing == OutputFile::Placing::kReplaces || placing == OutputFile::Placing::kRefused);
+  ExpectOld(dir_ / "raced.txt");
+  if (placing == OutputFile::Placing::kReplaces) out->Discard();
+  EXPECT_EQ(Names(), (std::set<std::string>{"raced.txt"}));
+
+  auto unlooked = Create(dir_ / "raced.txt");
+  ASSERT_TRUE(unlooked);
+  if (!unlooked->replaces()) {
+    EXPECT_FALSE(unlooked->Place()) << "only a file found replacing is put over another";
+    ExpectOld(dir_ / "raced.txt");
+    EXPECT_EQ(Names(), (std::set<std::string>{"raced.txt"}));
+  }
+}
+
+TEST_F(OutputFileTest, ReadOnlyFilesFoldersAndLinksAreRefusedAndLeftAsTheyWere) {
   MakeOld(dir_ / "locked.txt");
   fs::permissions(dir_ / "locked.txt", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
   old_permissions_ = fs::status(dir_ / "locked.txt").permissions();
   fs::create_directory(dir_ / "folder");
-  EXPECT_FALSE(Create(dir_ / "locked.txt"));  // even to root, and under Wine as root
-  EXPECT_FALSE(Create(dir_ / "folder"));
+  std::set<std::string> names = {"locked.txt", "folder"};
+#ifndef _WIN32
+  fs::create_symlink("locked.txt", dir_ / "link");
+  fs::create_symlink("missing", dir_ / "dangling");
+  names.insert({"link", "dangling"});
+#endif
+  for (const std::string& name : names) {
+    // Refused at once where the system looks first (Windows), else when
+    // placed, and the data written meanwhile goes.
+    auto out = Create(dir_ / name);
+    if (out) {
+      ASSERT_TRUE(out->Write("new", 3));
+      EXPECT_EQ(out->PlaceIfNew(), OutputFile::Placing::kRefused) << name;
+    }
+    EXPECT_EQ(Names(), names) << name;
+  }
   EXPECT_FALSE(Create(dir_ / "missing" / "file.txt"));
   EXPECT_FALSE(OutputFile::Create(nullptr, 0));
-  ExpectOld(dir_ / "locked.txt");
+  ExpectOld(dir_ / "locked.txt");  // even to root, and under Wine as root
   EXPECT_TRUE(fs::is_empty(dir_ / "folder"));
-  EXPECT_EQ(Names(), (std::set<std::string>{"locked.txt", "folder"}));
+  EXPECT_EQ(Names(), names);
 }
 
 TEST_F(OutputFileTest, ATargetOfTheLongestPathIsReplacedToo) {

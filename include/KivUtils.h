@@ -579,19 +579,29 @@ KIV_API int KIV_CALL KivLogcat(const KivWChar *format, ...);
  * checked. A file that stood at that path stays exactly as it was (content,
  * attributes, times) until then, and when the item fails: an item that
  * fails leaves no file of its own and no temporary file. The folders made
- * for it stay. Files are flushed to disk in groups of up to 256 items: the
+ * for it stay.
+ *
+ * A new file (nothing stood at its path) takes its name as soon as it is
+ * written, by a rename that never replaces anything, and is not flushed:
+ * the system writes it out as it writes any program's files. A file that
+ * replaces one is flushed before its rename, in groups of up to 256: the
  * group's files are written, then flushed together, then renamed, then
  * their folders flushed (on Windows each rename writes through); an item
  * whose file cannot be flushed (a full disk may show only then) fails, with
  * the items after it in its group.
  *
- * After a crash (a killed process, or a system stopped on any file system)
- * each item's path holds nothing, the file that stood there, or the whole
- * new file, never a part of one; every item of a group already flushed is
- * on disk under its name, and once the call returned 1 every item is. A
- * crash may leave the temporary files of the group being written. No later
- * call removes them (one may belong to an extraction still running); a host
- * may delete files of those names when no extraction runs.
+ * After a crash no file that stood at an item's path is lost or mixed: the
+ * path holds that file or the whole new one, on any file system, and the new
+ * one once the call returned 1. After a killed process a new item's path
+ * holds nothing or the whole new file. After a power cut or a system that
+ * stopped, a new item written shortly before may also be missing, empty or
+ * incomplete (zeros where its data had not reached the disk), on a file
+ * system that does not write a file's data out before a rename of it.
+ * Flushing every new file too made an extraction of 2,000 small files three
+ * and a half times as slow. A crash may leave the temporary files of the
+ * items being written. No later call removes them (one may belong to an
+ * extraction still running); a host may delete files of those names when no
+ * extraction runs.
  *
  * Item names lose a drive prefix, leading separators and leading "..\" or
  * "../" parts, so "../a.txt" and "C:\a.txt" land inside the destination.

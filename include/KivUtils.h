@@ -582,7 +582,8 @@ KIV_API int KIV_CALL KivLogcat(const KivWChar *format, ...);
  * for it stay.
  *
  * A new file (nothing stood at its path) takes its name as soon as it is
- * written, by a rename that never replaces anything, and is not flushed:
+ * written, by a rename that refuses to replace anything (on POSIX file
+ * systems that cannot refuse, a look just before it), and is not flushed:
  * the system writes it out as it writes any program's files. A file that
  * replaces one is flushed before its rename, in groups of up to 256: the
  * group's files are written, then flushed together, then renamed, then

@@ -175,8 +175,8 @@ class OutputFile {
   // when the system reports a failure (a full disk may show only now).
   bool Flush();
   // Closes the file and puts it at its path when nothing stands there; the
-  // rename itself refuses to replace, so that a file made meanwhile is not
-  // lost either. A new file needs no flush first: a crash leaves its path
+  // rename itself refuses to replace (where the file system can; else a
+  // look just before it), so that a file made meanwhile is not lost either. A new file needs no flush first: a crash leaves its path
   // empty or holding what the system wrote out, and no old file is lost.
   Placing PlaceIfNew();
   // Closes a file that PlaceIfNew found replacing and puts it over the old

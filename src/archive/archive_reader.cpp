@@ -249,11 +249,13 @@ ArchiveResult ArchiveReader::ExtractFile(const ArchiveItem& item, const EntryFac
 
   // The data takes the target's name only once its size and CRC-32 checked:
   // an item that fails leaves no file, and leaves a file that stood there.
-  auto out = platform::OutputFile::Create(full_name.c_str(), item.attributes);
+  auto out = platform::OutputFile::Create(full_name.c_str(), item.attributes, destination_held_nothing_);
   if (!out && !unplaced_.empty()) {
     // The files that wait hold descriptors, which may have run out.
     if (!PlaceWrittenFiles()) return R::ArchiveWriteError;
-    if (auto again = platform::OutputFile::Create(full_name.c_str(), item.attributes)) out.emplace(std::move(*again));
+    if (auto again = platform::OutputFile::Create(full_name.c_str(), item.attributes, destination_held_nothing_)) {
+      out.emplace(std::move(*again));
+    }
   }
   if (!out) return R::ArchiveFileUnavailable;
   const ArchiveResult copied = CopyData(facts, &*out);

@@ -96,6 +96,10 @@ class ArchiveReader {
   // on its own, the default). A flush of many files waits about as long as
   // one. A new file takes its name at once, without a flush.
   void set_files_per_flush(std::size_t files) { files_per_flush_ = files == 0 ? 1 : files; }
+  // The destination held nothing when the extraction began: a file stands
+  // at an item's path only if this extraction, or another program
+  // meanwhile, put it there (the rename finds it then).
+  void set_destination_held_nothing(bool nothing) { destination_held_nothing_ = nothing; }
   // Flushes the files that wait, then renames each to its name and syncs
   // their folders. A file that does not flush is removed, and so are the
   // ones after it: false then, the files before it are placed.
@@ -142,6 +146,7 @@ class ArchiveReader {
   std::map<std::uint64_t, std::pair<std::uint64_t, std::int32_t>> claimed_spans_;
   std::vector<platform::OutputFile> unplaced_;  // written, waiting for PlaceWrittenFiles
   std::size_t files_per_flush_ = 1;
+  bool destination_held_nothing_ = false;
 };
 
 // None when the file does not open or is not a zip archive. An archive of

@@ -70,6 +70,7 @@ ExtractionOutcome ExtractAllItems(const WChar* destination, const WChar* archive
     return outcome;
   }
   reader->set_files_per_flush(kFilesPerFlush);
+  reader->set_destination_held_nothing(platform::HoldsNothing(where.c_str()));
   WString checked;
   for (std::int32_t index = 0; index < outcome.item_count; ++index) {
     item = ArchiveItem{};

@@ -98,6 +98,10 @@ bool PathExists(const WChar* path);
 // `path` must not end in a separator.
 bool IsLink(const WChar* path);
 
+// Whether nothing but a missing or empty folder stands at `path`. Only POSIX
+// looks (its OutputFile spares a look per file then); Windows says false.
+bool HoldsNothing(const WChar* path);
+
 // The process's current directory; empty when the system cannot say.
 WString CurrentDirectory();
 
@@ -133,16 +137,19 @@ std::optional<std::uint64_t> LocalFileTimeToUtc(std::uint64_t local);
 // temporary file).
 class OutputFile {
  public:
-  // What stands at `path` and must not be replaced is refused: a directory,
-  // a read-only file (as Windows refuses it, even to a user who could write
-  // it anyway), a symbolic link or other non-regular file on POSIX. Windows
-  // looks first and Create gives nothing; POSIX looks only when the file is
-  // placed, and PlaceIfNew refuses. `attributes` are Windows flags: on
-  // POSIX read-only becomes the lack of write permission, the others have
-  // no effect there, and a replaced file's permission bits carry over (the
-  // set-user-ID and set-group-ID bits only where the new file has the old
-  // owner and group: it belongs to the user who writes it).
-  static std::optional<OutputFile> Create(const WChar* path, std::uint32_t attributes);
+  // Refuses (nothing) what stands at `path` and must not be replaced: a
+  // directory, a read-only file (as Windows refuses it, even to a user who
+  // could write it anyway), a symbolic link or other non-regular file on
+  // POSIX; PlaceIfNew refuses the same when it appeared meanwhile.
+  // `attributes` are Windows flags: on POSIX read-only becomes the lack of
+  // write permission, the others have no effect there, and a replaced
+  // file's permission bits carry over (the set-user-ID and set-group-ID
+  // bits only where the new file has the old owner and group: it belongs to
+  // the user who writes it).
+  // `nothing_there`: the caller knows that nothing stood at `path` when its
+  // work began (a destination that held nothing): POSIX then spares the
+  // look, and the rename still refuses what appeared meanwhile.
+  static std::optional<OutputFile> Create(const WChar* path, std::uint32_t attributes, bool nothing_there = false);
 
   enum class Placing {
     kPlaced,    // nothing stood at the path: the file is there now
@@ -176,8 +183,9 @@ class OutputFile {
   bool Flush();
   // Closes the file and puts it at its path when nothing stands there; the
   // rename itself refuses to replace (where the file system can; else a
-  // look just before it), so that a file made meanwhile is not lost either. A new file needs no flush first: a crash leaves its path
-  // empty or holding what the system wrote out, and no old file is lost.
+  // look just before it), so that a file made meanwhile is not lost either.
+  // A new file needs no flush first: a crash leaves its path empty or
+  // holding what the system wrote out, and no old file is lost.
   Placing PlaceIfNew();
   // Closes a file that PlaceIfNew found replacing and puts it over the old
   // one. False when closing or the rename failed: then the file is
@@ -196,8 +204,8 @@ class OutputFile {
   static void SyncFoldersOf(const std::vector<WString>& paths);
 
   const WString& path() const { return path_; }
-  // A file stands at the path that this one is to replace: known once
-  // PlaceIfNew said so, on Windows from Create on.
+  // A file stands at the path that this one is to replace: Create found
+  // it, or PlaceIfNew (a file made meanwhile, on POSIX).
   bool replaces() const { return replaces_; }
 
  private:

@@ -1,4 +1,5 @@
 // POSIX implementation of the platform layer.
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/platform.h"
@@ -177,6 +179,16 @@ bool NativePathIn(const WString& path, char (&native)[PATH_MAX]) {
   return true;
 }
 
+// A file that replaces one is written out from now on, so that the flush
+// of many files waits once. A hint: an error here shows again at the flush.
+void StartWritingOut(int fd) {
+#ifdef __linux__
+  ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+  static_cast<void>(fd);
+#endif
+}
+
 // Renames `from` to `to` unless something stands at `to` (then EEXIST).
 bool RenameUnlessTaken(const char* from, const char* to) {
 #ifdef RENAME_NOREPLACE
@@ -327,29 +339,40 @@ bool ReplaceFileAtomically(const WChar* path, std::string_view bytes) {
   return false;
 }
 
-std::optional<OutputFile> OutputFile::Create(const WChar* path, std::uint32_t attributes) {
+std::optional<OutputFile> OutputFile::Create(const WChar* path, std::uint32_t attributes, bool nothing_there) {
   if (IsNullOrEmpty(path)) return std::nullopt;
   const std::string target = NativePath(path);
   // Whatever may throw (the copies of the paths) comes before a file is
   // made: from then on the OutputFile owns it, and removes it unless it is
   // placed.
   WString wide_target = path;
+  const bool read_only = (attributes & kAttributeReadOnly) != 0;
+  struct stat info;
+  const bool replacing = !nothing_there && ::lstat(target.c_str(), &info) == 0;
+  if (nothing_there) errno = ENOENT;
+  // No write permission stands for the read-only attribute.
+  if (replacing && (!S_ISREG(info.st_mode) || (info.st_mode & S_IWUSR) == 0)) return std::nullopt;
+  if (!replacing && errno != ENOENT) return std::nullopt;
   // Even a new file is written under a temporary name: a process killed
-  // meanwhile leaves no part of it under its own. What stands at the path
-  // is looked at only when the file is placed (PlaceIfNew): a look at every
-  // new file's path cost about as much as its rename.
+  // meanwhile leaves no part of it under its own.
   const std::string temporary = TemporaryPathBeside(target);
   WString wide_temporary = Utf8ToUtf16(temporary);
-  // No write permission stands for the read-only attribute.
-  const mode_t mode = (attributes & kAttributeReadOnly) != 0 ? 0444 : 0666;
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  // The data that replaces a file is for its owner's eyes until it has the
+  // old file's permission bits.
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        replacing ? 0600 : (read_only ? 0444 : 0666));
   if (fd < 0) return std::nullopt;
-  return OutputFile(fd, std::move(wide_target), std::move(wide_temporary), false);
+  OutputFile out(fd, std::move(wide_target), std::move(wide_temporary), replacing);
+  if (replacing && ::fchmod(fd, KeptMode(info, fd) & (read_only ? 07555 : 07777)) != 0) return std::nullopt;
+  return out;
 }
 
 OutputFile::Placing OutputFile::PlaceIfNew() {
   if (!pending_) return Placing::kFailed;
-  if (replaces_) return Placing::kReplaces;
+  if (replaces_) {
+    StartWritingOut(static_cast<int>(handle_.value()));
+    return Placing::kReplaces;
+  }
   char from[PATH_MAX];
   char to[PATH_MAX];
   if (!NativePathIn(temporary_, from) || !NativePathIn(path_, to) || !handle_.Close()) {
@@ -371,8 +394,8 @@ OutputFile::Placing OutputFile::PlaceIfNew() {
     Discard();
     return Placing::kRefused;
   }
-  // The temporary file again, to take the old file's permission bits and
-  // to be flushed before it replaces it.
+  // A file made since Create looked. The temporary file again, to take the
+  // old file's permission bits and to be flushed before it replaces it.
   const int fd = ::open(from, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
     Discard();
@@ -386,11 +409,7 @@ OutputFile::Placing OutputFile::PlaceIfNew() {
     return Placing::kFailed;
   }
   replaces_ = true;
-#ifdef __linux__
-  // Written out from now on, so that the flush of many files waits once.
-  // A hint: an error here shows again at the flush.
-  ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-#endif
+  StartWritingOut(fd);
   return Placing::kReplaces;
 }
 
@@ -410,6 +429,20 @@ bool PathExists(const WChar* path) {
   if (IsNullOrEmpty(path)) return false;
   struct stat info;
   return ::stat(NativePath(path).c_str(), &info) == 0 || (errno != ENOENT && errno != ENOTDIR);
+}
+
+bool HoldsNothing(const WChar* path) {
+  if (IsNullOrEmpty(path)) return false;
+  DIR* folder = ::opendir(NativePath(path).c_str());
+  if (folder == nullptr) return errno == ENOENT;
+  bool empty = true;
+  errno = 0;
+  for (const struct dirent* entry = ::readdir(folder); entry != nullptr && empty; entry = ::readdir(folder)) {
+    empty = std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0;
+  }
+  empty = empty && errno == 0;
+  ::closedir(folder);
+  return empty;
 }
 
 bool IsLink(const WChar* path) {

@@ -224,7 +224,8 @@ bool ReplaceFileAtomically(const WChar* path, std::string_view bytes) {
   return false;
 }
 
-std::optional<OutputFile> OutputFile::Create(const WChar* path, std::uint32_t attributes) {
+std::optional<OutputFile> OutputFile::Create(const WChar* path, std::uint32_t attributes,
+                                             bool /*nothing_there*/) {
   if (IsNullOrEmpty(path)) return std::nullopt;
   DWORD flags =
       attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
@@ -305,6 +306,10 @@ bool PathExists(const WChar* path) {
   const DWORD error = GetLastError();
   return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
 }
+
+// The look at each file's path stays: a file found only when it is renamed
+// would be refused, also one an archive holds twice.
+bool HoldsNothing(const WChar* /*path*/) { return false; }
 
 bool IsLink(const WChar* path) {
   if (IsNullOrEmpty(path)) return false;

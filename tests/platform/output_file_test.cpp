@@ -205,6 +205,32 @@ TEST_F(OutputFileTest, ATargetOfTheLongestPathIsReplacedToo) {
   EXPECT_EQ(Names().size(), 1u);
 }
 
+// An extraction into a destination that held nothing spares the look at
+// each item's path on POSIX; Windows always looks.
+TEST_F(OutputFileTest, OnlyAMissingOrEmptyFolderHoldsNothing) {
+  fs::create_directory(dir_ / "empty");
+  fs::create_directory(dir_ / "full");
+  test::WriteFile(dir_ / "full" / "file.txt", "x");
+  const bool looks = HoldsNothing(WidePath(dir_ / "empty").c_str());
+#ifdef _WIN32
+  EXPECT_FALSE(looks);
+#else
+  EXPECT_TRUE(looks);
+  EXPECT_TRUE(HoldsNothing(WidePath(dir_ / "missing").c_str()));
+#endif
+  EXPECT_FALSE(HoldsNothing(WidePath(dir_ / "full").c_str()));
+  EXPECT_FALSE(HoldsNothing(WidePath(dir_ / "full" / "file.txt").c_str()));
+  EXPECT_FALSE(HoldsNothing(nullptr));
+
+  // Told so, a file made at the path meanwhile is still found by the rename.
+  auto out = OutputFile::Create(WidePath(dir_ / "empty" / "late.txt").c_str(), kAttributeArchive, true);
+  ASSERT_TRUE(out);
+  ASSERT_TRUE(out->Write("mine", 4));
+  MakeOld(dir_ / "empty" / "late.txt");
+  EXPECT_NE(out->PlaceIfNew(), OutputFile::Placing::kPlaced);
+  ExpectOld(dir_ / "empty" / "late.txt");
+}
+
 TEST_F(OutputFileTest, FreeSpaceIsThatOfTheNearestExistingFolder) {
   const auto here = FreeSpaceAt(WidePath(dir_).c_str());
   ASSERT_TRUE(here);

@@ -277,6 +277,16 @@ mode_t KeptMode(const struct stat& old, int fd) {
   return mode;
 }
 
+// What an extracted file may replace: a regular file with write
+// permission, which stands for the lack of the read-only attribute.
+bool MayReplace(const struct stat& old) { return S_ISREG(old.st_mode) && (old.st_mode & S_IWUSR) != 0; }
+
+// Gives the file open as `fd` the permission bits of `old`, which it is to
+// replace, without write permission when it is to be read-only.
+bool TakeModeOf(const struct stat& old, int fd, bool read_only) {
+  return ::fchmod(fd, KeptMode(old, fd) & (read_only ? 07555 : 07777)) == 0;
+}
+
 bool WriteAllAndSync(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t written = ::write(fd, bytes.data(), bytes.size());
@@ -348,11 +358,11 @@ std::optional<OutputFile> OutputFile::Create(const WChar* path, std::uint32_t at
   WString wide_target = path;
   const bool read_only = (attributes & kAttributeReadOnly) != 0;
   struct stat info;
-  const bool replacing = !nothing_there && ::lstat(target.c_str(), &info) == 0;
-  if (nothing_there) errno = ENOENT;
-  // No write permission stands for the read-only attribute.
-  if (replacing && (!S_ISREG(info.st_mode) || (info.st_mode & S_IWUSR) == 0)) return std::nullopt;
-  if (!replacing && errno != ENOENT) return std::nullopt;
+  bool replacing = false;
+  if (!nothing_there) {
+    replacing = ::lstat(target.c_str(), &info) == 0;
+    if (replacing ? !MayReplace(info) : errno != ENOENT) return std::nullopt;
+  }
   // Even a new file is written under a temporary name: a process killed
   // meanwhile leaves no part of it under its own.
   const std::string temporary = TemporaryPathBeside(target);
@@ -363,7 +373,7 @@ std::optional<OutputFile> OutputFile::Create(const WChar* path, std::uint32_t at
                         replacing ? 0600 : (read_only ? 0444 : 0666));
   if (fd < 0) return std::nullopt;
   OutputFile out(fd, std::move(wide_target), std::move(wide_temporary), replacing);
-  if (replacing && ::fchmod(fd, KeptMode(info, fd) & (read_only ? 07555 : 07777)) != 0) return std::nullopt;
+  if (replacing && !TakeModeOf(info, fd, read_only)) return std::nullopt;
   return out;
 }
 
@@ -388,9 +398,7 @@ OutputFile::Placing OutputFile::PlaceIfNew() {
     return Placing::kFailed;
   }
   struct stat old;
-  // A directory, a link or a device stays, and so does a file without
-  // write permission (the read-only attribute).
-  if (::lstat(to, &old) != 0 || !S_ISREG(old.st_mode) || (old.st_mode & S_IWUSR) == 0) {
+  if (::lstat(to, &old) != 0 || !MayReplace(old)) {
     Discard();
     return Placing::kRefused;
   }
@@ -404,7 +412,7 @@ OutputFile::Placing OutputFile::PlaceIfNew() {
   handle_ = FileHandle(fd);
   struct stat written;
   const bool read_only = ::fstat(fd, &written) == 0 && (written.st_mode & S_IWUSR) == 0;
-  if (::fchmod(fd, KeptMode(old, fd) & (read_only ? 07555 : 07777)) != 0) {
+  if (!TakeModeOf(old, fd, read_only)) {
     Discard();
     return Placing::kFailed;
   }
